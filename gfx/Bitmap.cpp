@@ -1,0 +1,52 @@
+#include "gfx/Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx {
+
+void CheckPictureSize(int64_t w, int64_t h) {
+    if (w < 0 || h < 0 || (w > 0 && h > MaxPicturePixels / w))
+        throw PictureTooLarge();
+}
+
+void Bitmap::SetSize(int w, int h) {
+    if (w <= 0 || h <= 0)
+        w = h = 0;
+    CheckPictureSize(w, h);
+    FWidth = w;
+    FHeight = h;
+    if (FData.size() < ByteSize())
+        FData.resize(ByteSize());
+}
+
+void Bitmap::Resize(int w, int h, TColor fill) {
+    if (w <= 0 || h <= 0) {
+        SetSize(0, 0);
+        return;
+    }
+    Bitmap old;
+    std::swap(old, *this);
+    SetSize(w, h);
+    Fill(fill);
+    int cw = std::min(w, old.FWidth), ch = std::min(h, old.FHeight);
+    for (int y = 0; y < ch; ++y)
+        std::memcpy(ScanLine(y), old.ScanLine(y), size_t(cw) * 3);
+}
+
+void Bitmap::Fill(TColor c) {
+    if (Empty())
+        return;
+    uint8_t px[3] = {GetBValue(c), GetGValue(c), GetRValue(c)};
+    uint8_t* row = ScanLine(0);
+    if (px[0] == px[1] && px[1] == px[2]) {
+        std::memset(row, px[0], ByteSize());
+        return;
+    }
+    for (int x = 0; x < FWidth; ++x)
+        std::memcpy(row + size_t(x) * 3, px, 3);
+    for (int y = 1; y < FHeight; ++y)
+        std::memcpy(ScanLine(y), row, Stride());
+}
+
+} // namespace gfx

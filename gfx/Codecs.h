@@ -1,0 +1,27 @@
+#pragma once
+// Picture file decoders and encoders. Decoders throw std::runtime_error (PictureTooLarge for
+// pictures beyond MaxPicturePixels, refused before allocating) on any unreadable, truncated or
+// corrupt file; they never crash or loop on hostile input.
+
+#include "gfx/Bitmap.h"
+
+#include <string>
+
+namespace gfx {
+
+// Full size, JDCT_ISLOW, fancy upsampling, straight to B,G,R.
+Bitmap LoadJpeg(const std::string& path);
+// First image only, at the logical screen's size (a degenerate screen falls back to the
+// frame's extent). Pixels the image does not draw (outside the frame, or transparent) are
+// background.
+Bitmap LoadGif(const std::string& path, TColor background);
+// 1, 4, 8, 16, 24, 32 bits, RLE4, RLE8, top-down, bit fields, OS/2 headers.
+Bitmap LoadBmp(const std::string& path);
+// The best entry (largest, then deepest), its AND mask and alpha composed over background.
+Bitmap LoadIco(const std::string& path, TColor background);
+
+void SavePng(const Bitmap& bmp, const std::string& path);
+// 24-bit, bottom-up, uncompressed.
+void SaveBmp(const Bitmap& bmp, const std::string& path);
+
+} // namespace gfx

@@ -1,0 +1,34 @@
+#pragma once
+// Drawing on 24-bit bitmaps. Every routine clips to the destination bitmap; pixels outside the
+// target area are never touched.
+
+#include "gfx/Bitmap.h"
+#include "gfx/Region.h"
+
+namespace gfx {
+
+void FillRect(Bitmap& dst, const Rect& r, TColor c);
+
+// src unscaled with its top-left at (x, y); negative offsets are fine.
+void DrawBitmap(Bitmap& dst, int x, int y, const Bitmap& src);
+
+// Copies src(x, y) to dst(x, y) for every pixel of the region (both in the same coordinates),
+// clipped to both bitmaps.
+void CopyThroughRegion(Bitmap& dst, const Bitmap& src, const Region& rgn);
+
+// The transitions' scaled copy: rectangle s of src into rectangle d of dst with nearest
+// pixels and no smoothing. A negative width or height of d draws mirrored along that axis (d
+// then runs from Left down to Right + 1). Parts of d outside dst, and outside clip when given,
+// are cut off; source pixels are taken only from inside src.
+void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& s,
+                 const Region* clip = nullptr);
+
+// Fitting a photo: the whole of src drawn into rectangle d of dst with a proper filter (area
+// average when shrinking, smooth when enlarging), clipped to dst.
+void DrawScaled(Bitmap& dst, const Rect& d, const Bitmap& src);
+
+// Tiles: copies of tile placed at (originX + i*w, originY + j*h) covering rectangle r, each
+// cut to r and to dst.
+void TileFill(Bitmap& dst, const Rect& r, const Bitmap& tile, int originX, int originY);
+
+} // namespace gfx
