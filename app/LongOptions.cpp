@@ -6,9 +6,13 @@
 
 namespace app {
 
-bool IsLongOption(int argc, char** argv) { return argc > 1 && std::strncmp(argv[1], "--", 2) == 0; }
+bool IsLongOption(int argc, char** argv) {
+    return argc > 1 && std::strncmp(argv[1], "--", 2) == 0;
+}
 
-int DumpSettingsCommand(const std::vector<std::string>&) { return 2; }
+int DumpSettingsCommand(const std::vector<std::string>&) {
+    return 2;
+}
 
 int RunLongOption(int argc, char** argv) {
     std::vector<std::string> rest(argv + 2, argv + argc);

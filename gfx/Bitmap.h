@@ -16,9 +16,15 @@ using TColor = uint32_t;
 constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) {
     return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
 }
-constexpr uint8_t GetRValue(TColor c) { return uint8_t(c); }
-constexpr uint8_t GetGValue(TColor c) { return uint8_t(c >> 8); }
-constexpr uint8_t GetBValue(TColor c) { return uint8_t(c >> 16); }
+constexpr uint8_t GetRValue(TColor c) {
+    return uint8_t(c);
+}
+constexpr uint8_t GetGValue(TColor c) {
+    return uint8_t(c >> 8);
+}
+constexpr uint8_t GetBValue(TColor c) {
+    return uint8_t(c >> 16);
+}
 
 // Pictures beyond this many pixels are refused before anything is allocated.
 constexpr int64_t MaxPicturePixels = int64_t(1) << 28;

@@ -33,8 +33,12 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-inline int RectWidth(const Rect& r) { return r.Right - r.Left; }
-inline int RectHeight(const Rect& r) { return r.Bottom - r.Top; }
+inline int RectWidth(const Rect& r) {
+    return r.Right - r.Left;
+}
+inline int RectHeight(const Rect& r) {
+    return r.Bottom - r.Top;
+}
 
 // a*b/d with a 64-bit product, rounded to nearest with halves away from zero; -1 when d is 0
 // or the result does not fit, as the Windows call answers.

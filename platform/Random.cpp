@@ -18,7 +18,9 @@ void Randomize() {
     RandSeed(uint32_t(now) ^ uint32_t(uint64_t(now) >> 32));
 }
 
-void RandSeed(uint32_t seed) { Generator().seed(seed); }
+void RandSeed(uint32_t seed) {
+    Generator().seed(seed);
+}
 
 int Random(int n) {
     if (n <= 0)

@@ -1,0 +1,259 @@
+#pragma once
+// The picture control: holds the picture to show next and the frame on screen, lays the frame
+// out in its client area, prepares loaded pictures for the screen and passes from one picture
+// to the next through a numbered transition effect, frame by frame.
+//
+// It needs no window: it talks to whatever shows it through TSkivoscreenHost. Without a host
+// (headless) invalidation only marks the back buffer dirty and painting composes PaintBuffer,
+// which the next transition takes its old content from.
+
+#include "gfx/Bitmap.h"
+#include "gfx/Geometry.h"
+#include "gfx/Region.h"
+#include "gfx/Text.h"
+#include "picture/Effects.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pic {
+
+class TCustomSkivoscreen;
+class TAnimateThread;
+
+enum TBackgroundMode : uint8_t { bmNone = 0, bmTiled = 1, bmStretched = 2, bmCentered = 3 };
+enum TThreadPriority : uint8_t {
+    tpIdle,
+    tpLowest,
+    tpLower,
+    tpNormal,
+    tpHigher,
+    tpHighest,
+    tpTimeCritical
+};
+enum TAlign : uint8_t { alNone, alClient };
+
+using TNotifyEvent = std::function<void(TCustomSkivoscreen* Sender)>;
+using TCustomDrawEvent =
+    std::function<void(TCustomSkivoscreen* Sender, gfx::Bitmap& Picture, gfx::Bitmap& Screen)>;
+
+// Design-time marker; holds nothing.
+class TAbout {};
+
+// A picture object: holds at most one graphic, always a plain 24-bit bitmap here, and tells
+// its owner when the graphic changes.
+class TPicture {
+public:
+    bool HasGraphic() const { return !FBitmap.Empty(); }
+    int Width() const { return FBitmap.Width(); }
+    int Height() const { return FBitmap.Height(); }
+    const gfx::Bitmap& Bitmap() const { return FBitmap; }
+
+    // Copies the other picture's graphic; a null source clears it.
+    void Assign(const TPicture* source);
+    // Takes the bitmap as the new graphic.
+    void SetBitmap(gfx::Bitmap bitmap);
+    void Clear();
+
+    std::function<void()> OnChange;
+
+private:
+    void Changed() {
+        if (OnChange)
+            OnChange();
+    }
+    gfx::Bitmap FBitmap;
+};
+
+// What the control needs from the window that shows it. All calls come on the main thread.
+class TSkivoscreenHost {
+public:
+    virtual ~TSkivoscreenHost() = default;
+    // Marks an area of the parent window (parent coordinates) for repainting without erasing.
+    virtual void InvalidateArea(const gfx::Rect& area) = 0;
+    // Repaints what is marked, now: the host calls the control's PaintHandler, which composes
+    // PaintBuffer and hands it back through Present.
+    virtual void UpdateNow() = 0;
+    // Shows the composed back buffer: the area (client coordinates) of buffer goes to the
+    // control's position in the parent window.
+    virtual void Present(const gfx::Bitmap& buffer, const gfx::Rect& area) = 0;
+};
+
+class TCustomSkivoscreen {
+public:
+    TCustomSkivoscreen();
+    virtual ~TCustomSkivoscreen();
+    TCustomSkivoscreen(const TCustomSkivoscreen&) = delete;
+    TCustomSkivoscreen& operator=(const TCustomSkivoscreen&) = delete;
+
+    // --- The control as a child of a window ---------------------------------------------
+    void SetHost(TSkivoscreenHost* host) { FHost = host; }
+    TSkivoscreenHost* Host() const { return FHost; }
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    int ClientWidth() const { return FWidth; }
+    int ClientHeight() const { return FHeight; }
+    gfx::Rect ClientRect() const { return {0, 0, FWidth, FHeight}; }
+    // Moves and sizes the control; a change of size runs the size handler.
+    void SetBounds(int left, int top, int width, int height);
+    void SetWidth(int w) { SetBounds(FLeft, FTop, w, FHeight); }
+    void SetHeight(int h) { SetBounds(FLeft, FTop, FWidth, h); }
+    TAlign Align = alNone;
+    // The parent's client area changed; with Align = alClient the control follows it.
+    void ParentResized(int parentWidth, int parentHeight);
+    gfx::TColor Color = 0x00FFFFFF;
+
+    // Marks the whole control for repainting.
+    void Invalidate();
+    // Repaints what is marked, now.
+    void Update();
+    // Invalidate, then Update.
+    void Refresh();
+    // The host's paint request: ignored while Painting or off the main thread; otherwise
+    // composes the marked area of PaintBuffer and presents it.
+    void PaintHandler();
+    void MouseEnter();
+    void MouseLeave();
+    bool Destroying() const { return FDestroying; }
+
+    // --- Published properties -------------------------------------------------------------
+    TAbout* About = nullptr;
+    TPicture& Picture() { return FPicture; }
+    const TPicture& Picture() const { return FPicture; }
+    void SetPicture(const TPicture* p) { FPicture.Assign(p); }
+    TPicture& BgPicture() { return FBgPicture; }
+    void SetBgPicture(const TPicture* p) { FBgPicture.Assign(p); }
+    TBackgroundMode BgMode() const { return FBgMode; }
+    void SetBgMode(TBackgroundMode v);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool v);
+    bool Center() const { return FCenter; }
+    void SetCenter(bool v);
+    bool Stretch() const { return FStretch; }
+    void SetStretch(bool v);
+    bool StretchFine() const { return FStretchFine; }
+    void SetStretchFine(bool v);
+    bool Threaded = true;
+    TThreadPriority ThreadPriority = tpNormal;
+    bool Manual() const { return FManual; }
+    void SetManual(bool v);
+    // Plain fields, read again at every frame. The animation thread reads Delay and Reverse
+    // without a lock, hence atomics.
+    TShowStyle Style = 101;
+    uint16_t Step() const { return FStep; }
+    void SetStep(unsigned v);
+    std::atomic<uint16_t> Delay{30};
+    std::atomic<bool> Reverse{false};
+    uint8_t Progress() const { return FProgress; }
+    bool Running() const { return FRunning; }
+
+    TNotifyEvent OnChange, OnProgress, OnComplete, OnMouseEnter, OnMouseLeave;
+    TCustomDrawEvent OnCustomDraw, OnBeforeNewFrame, OnAfterNewFrame;
+
+    // --- State ----------------------------------------------------------------------------
+    gfx::Bitmap ScreenBitmap;
+    gfx::Bitmap PaintBuffer;
+    bool Painting() const { return FPainting; }
+    bool Stopping() const { return FStopping; }
+    // Present only while a transition runs.
+    gfx::Bitmap* OldBitmap() { return FOldBitmap.get(); }
+    gfx::Bitmap* PictureBitmap() { return FPictureBitmap.get(); }
+    gfx::Rect PictureRect;
+    gfx::Rect ContentRect;
+
+    // --- Preparation of loaded pictures ----------------------------------------------------
+    bool PreparePictures = true;
+    bool FitToControl = false;
+    bool EnlargeSmall = false;
+    TPicture* PreviousPicture() { return FPreviousPicture.get(); }
+    bool PadToClient = false;
+    std::string CaptionText;
+    gfx::Font CaptionFont;
+    uint8_t CaptionPosition = 0;
+    int32_t CaptionLeft = 0;
+    int32_t CaptionTop = 0;
+    bool RandomPlacement = false;
+    uint8_t BackdropMode = 0;
+    // Created by the slideshow driver; owned by the control once assigned.
+    std::unique_ptr<TPicture> BackdropPicture;
+
+    // --- Layout and painting ---------------------------------------------------------------
+    void UpdatePictureRect();
+    // R in frame coordinates.
+    void InvalidatePictureArea(gfx::Rect r);
+    void SizeToPicture();
+    void PictureChanged(TCustomSkivoscreen* Sender);
+    void BgPictureChanged(TCustomSkivoscreen* Sender);
+    void ClearOldPicture();
+    // Draws CaptionText on a bitmap the size of the control.
+    void DrawCaption(gfx::Bitmap& canvas);
+    static gfx::Rect FitRect(const gfx::Rect& inner, const gfx::Rect& bounds);
+    static void TileDraw(gfx::Bitmap& canvas, const gfx::Rect& r, const gfx::Bitmap& graphic);
+    virtual void Paint();
+
+    // --- Loading -----------------------------------------------------------------------------
+    // Decodes a file into Target by its extension; throws on failure.
+    void LoadPictureInto(TPicture& Target, const std::string& FileName);
+    // Loads Picture and prepares it; never throws (a failure keeps the previous picture).
+    void LoadPictureFile(const std::string& FileName);
+    void FitPictureToControl(bool Enlarge);
+    void ComposeOnBackdrop();
+    void BurnInCaption();
+    void PadPicture();
+
+    // --- Transitions ---------------------------------------------------------------------------
+    void StartTransition();
+    void StopTransition();
+    void SetProgress(unsigned value);
+    // The progress the next frame is rendered at, and whether the run is done.
+    unsigned NextProgress() const;
+    bool TransitionDone() const;
+    void PrepareTransition();
+    void RunTransition();
+    void RenderFrame();
+    void TransitionFinished();
+
+protected:
+    // Makes PaintBuffer current where it is marked dirty, without presenting it.
+    void ComposeDirty();
+
+private:
+    friend class TAnimateThread;
+
+    TSkivoscreenHost* FHost = nullptr;
+    int FLeft = 0, FTop = 0, FWidth = 100, FHeight = 100;
+    bool FDestroying = false;
+    gfx::Rect FDirty; // client coordinates of PaintBuffer still to compose
+
+    TPicture FPicture;
+    TPicture FBgPicture;
+    TBackgroundMode FBgMode = bmTiled;
+    bool FAutoSize = true;
+    bool FCenter = false;
+    bool FStretch = false;
+    bool FStretchFine = false;
+    std::atomic<bool> FManual{false};
+    uint16_t FStep = 4;
+    std::atomic<uint8_t> FProgress{0};
+    bool FRunning = false;
+    bool FPainting = false;
+    std::atomic<bool> FStopping{false};
+    std::unique_ptr<TPicture> FPreviousPicture;
+    std::unique_ptr<gfx::Bitmap> FOldBitmap;
+    std::unique_ptr<gfx::Bitmap> FPictureBitmap;
+    std::unique_ptr<TAnimateThread> FAnimateThread;
+    std::shared_ptr<gfx::FontFace> FCaptionFace; // opened for CaptionFont, reopened on change
+    gfx::Font FCaptionFaceFont;
+    TEffectScratch FScratch; // per-frame storage reused between frames
+    gfx::Region FFrameRegion;
+};
+
+// The published form the slideshow creates; it adds nothing.
+class TSkivoscreen : public TCustomSkivoscreen {};
+
+} // namespace pic
