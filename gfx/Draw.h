@@ -17,11 +17,12 @@ void DrawBitmap(Bitmap& dst, int x, int y, const Bitmap& src);
 void CopyThroughRegion(Bitmap& dst, const Bitmap& src, const Region& rgn);
 
 // The transitions' scaled copy: rectangle s of src into rectangle d of dst with nearest
-// pixels and no smoothing. A negative width or height of d draws mirrored along that axis (d
-// then runs from Left down to Right + 1). Parts of d outside dst, and outside clip when given,
-// are cut off; source pixels are taken only from inside src.
+// pixels and no smoothing. MirrorX / MirrorY take the source reversed along that axis (d's
+// pixels stay the same). A d or s without area draws nothing. Parts of d outside dst, and
+// outside clip when given, are cut off; source pixels are only read from inside src (s is cut
+// to src's bounds first, the way the stretching copy of a bitmap canvas does).
 void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& s,
-                 const Region* clip = nullptr);
+                 const Region* clip = nullptr, bool mirrorX = false, bool mirrorY = false);
 
 // Fitting a photo: the whole of src drawn into rectangle d of dst with a proper filter (area
 // average when shrinking, smooth when enlarging), clipped to dst.
