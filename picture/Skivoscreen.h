@@ -115,7 +115,8 @@ public:
     // Invalidate, then Update.
     void Refresh();
     // The host's paint request: ignored while Painting or off the main thread; otherwise
-    // composes the marked area of PaintBuffer and presents it.
+    // composes the marked area of PaintBuffer and presents it (the whole client area when
+    // nothing was marked: the host then repaints for reasons of its own, such as an expose).
     void PaintHandler();
     void MouseEnter();
     void MouseLeave();
@@ -221,6 +222,9 @@ public:
 protected:
     // Makes PaintBuffer current where it is marked dirty, without presenting it.
     void ComposeDirty();
+    // Ends a running transition and its animation thread without raising events; the
+    // destructor calls it with Destroying already set.
+    void ShutdownTransition();
 
 private:
     friend class TAnimateThread;
@@ -249,6 +253,9 @@ private:
     std::unique_ptr<TAnimateThread> FAnimateThread;
     std::shared_ptr<gfx::FontFace> FCaptionFace; // opened for CaptionFont, reopened on change
     gfx::Font FCaptionFaceFont;
+    // BgPicture scaled to the client area for bmStretched, made once per picture and size
+    // so that repaints during a transition only copy it.
+    gfx::Bitmap FStretchedBg;
     TEffectScratch FScratch; // per-frame storage reused between frames
     gfx::Region FFrameRegion;
 };
