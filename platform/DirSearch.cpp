@@ -1,0 +1,78 @@
+#include "platform/DirSearch.h"
+
+#include "platform/TextDecode.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+bool Glob(const std::u32string& name, const std::u32string& mask) {
+    size_t n = 0, m = 0, starM = std::u32string::npos, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == U'*') {
+            starM = m++;
+            starN = n;
+        } else if (starM != std::u32string::npos) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == U'*')
+        ++m;
+    return m == mask.size();
+}
+
+bool MatchesFolded(const std::u32string& n, const std::u32string& m) {
+    if (Glob(n, m))
+        return true;
+    bool hasDot = n.find(U'.') != std::u32string::npos;
+    if (m.size() >= 2 && m.compare(m.size() - 2, 2, U".*") == 0 && !hasDot)
+        return Glob(n, m.substr(0, m.size() - 2));
+    if (!m.empty() && m.back() == U'.' && !hasDot)
+        return Glob(n, m.substr(0, m.size() - 1));
+    return false;
+}
+
+} // namespace
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+    return MatchesFolded(FoldCase32(name), FoldCase32(mask));
+}
+
+bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSearchRec>& found) {
+    found.clear();
+    std::string dir = folder.empty() ? "./" : folder;
+    if (dir.back() != '/')
+        dir += '/';
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return false;
+    std::u32string m = FoldCase32(mask);
+    bool matchAll = m == U"*" || m == U"*.*";
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (!matchAll && !MatchesFolded(FoldCase32(name), m))
+            continue;
+        TSearchRec rec;
+        rec.Name = std::string(name);
+        if (e->d_type == DT_DIR) {
+            rec.IsDirectory = true;
+        } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st;
+            rec.IsDirectory = ::stat((dir + rec.Name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        found.push_back(std::move(rec));
+    }
+    ::closedir(d);
+    return true;
+}
+
+} // namespace platform

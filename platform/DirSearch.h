@@ -1,0 +1,24 @@
+#pragma once
+// Directory search with the Windows rules for masks: "*" matches any run of characters, "?"
+// one character, letters match without regard to case, "*.*" also matches names without a dot
+// and a mask ending in "." matches names without one. Every entry is seen, hidden ones too, in
+// the order the file system returns them; nothing is sorted and subfolders are not entered.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct TSearchRec {
+    std::string Name;
+    bool IsDirectory = false;
+};
+
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// The entries of folder (with or without a final "/") whose names match mask, "." and ".."
+// included when they match. False when the folder cannot be read.
+bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSearchRec>& found);
+
+} // namespace platform
