@@ -218,6 +218,8 @@ public:
     void RunTransition();
     void RenderFrame();
     void TransitionFinished();
+    // The thread pacing the running transition, if any.
+    TAnimateThread* AnimateThread() const { return FAnimateThread.get(); }
 
 protected:
     // Makes PaintBuffer current where it is marked dirty, without presenting it.

@@ -16,6 +16,10 @@ bool IsMainThread();
 // fn at once. An exception thrown by fn is re-thrown to the caller.
 void Synchronize(const std::function<void()>& fn);
 
+// Hands fn to the main thread without waiting for it; it runs in a later ProcessMessages (on
+// the main thread itself too), and an exception it throws comes out of that call.
+void Queue(std::function<void()> fn);
+
 // Serves pending synchronous calls, then lets the window loop (if installed) handle its
 // pending events without blocking.
 void ProcessMessages();

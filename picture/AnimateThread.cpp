@@ -1,0 +1,104 @@
+#include "picture/AnimateThread.h"
+
+#include "platform/MainThread.h"
+#include "platform/Tick.h"
+
+#include <chrono>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace pic {
+
+namespace {
+
+// Best effort: raising a thread above normal needs privileges most users lack, and a pacing
+// thread runs fine at any priority.
+void ApplyPriority(TThreadPriority priority) {
+#if defined(__linux__)
+    static const int Nice[] = {19, 10, 5, 0, -5, -10, -20};
+    if (priority == tpNormal || priority > tpTimeCritical)
+        return;
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), Nice[priority]);
+#else
+    (void)priority;
+#endif
+}
+
+} // namespace
+
+TAnimateThread::TAnimateThread(TCustomSkivoscreen* owner) : FOwner(owner) {
+    TThreadPriority priority = owner->ThreadPriority;
+    FThread = std::thread([this, priority] {
+        ApplyPriority(priority);
+        ThreadProc();
+    });
+}
+
+TAnimateThread::~TAnimateThread() {
+    Terminate();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TAnimateThread::Terminate() {
+    {
+        std::lock_guard lock(FSleepLock);
+        FTerminated = true;
+    }
+    FSleepWake.notify_all();
+}
+
+void TAnimateThread::ThreadProc() {
+    try {
+        Execute();
+    } catch (...) {
+        // A frame that failed ends the run; the end notification still tidies up.
+    }
+    // The last touch of this object from the thread: after this the main thread may join and
+    // free it at any moment.
+    platform::Queue([this] { EndNotification(); });
+}
+
+void TAnimateThread::Execute() {
+    TCustomSkivoscreen* owner = FOwner;
+    while (!FTerminated && !owner->FManual && !owner->FStopping) {
+        uint32_t t0 = platform::GetTickCount();
+        platform::Synchronize([this] { StepFrame(); });
+        uint32_t dt = platform::GetTickCount() - t0;
+        if (owner->TransitionDone()) {
+            FTerminated = true;
+            break;
+        }
+        uint32_t delay = owner->Delay;
+        if (dt < delay)
+            SleepMs(delay - dt);
+    }
+}
+
+void TAnimateThread::SleepMs(uint32_t ms) {
+    std::unique_lock lock(FSleepLock);
+    FSleepWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FTerminated.load(); });
+}
+
+void TAnimateThread::StepFrame() {
+    // Manual may have been switched on while this call waited for the main thread; the host
+    // owns the progress from then on.
+    if (FOwner->FManual)
+        return;
+    FOwner->SetProgress(FOwner->NextProgress());
+}
+
+void TAnimateThread::EndNotification() {
+    TCustomSkivoscreen* owner = FOwner;
+    if (FSuperseded) {
+        owner->FAnimateThread.reset(); // frees this
+        return;
+    }
+    owner->TransitionFinished(); // frees this first thing
+}
+
+} // namespace pic
