@@ -1,6 +1,282 @@
-// Placeholder until the region and pixel styles land.
-#include "picture/Effects.h"
+#include "picture/EffectsShape.h"
+
+#include "picture/PixelOps.h"
+#include "picture/RegionHelpers.h"
+
+#include <numbers>
+
 namespace pic {
-const TRegionFn RegionEffects[128] = {};
-const TPixelFn PixelEffects[128] = {};
+
+namespace {
+
+// How a band or torn-edge style takes its distances from the frame: 0 (unused), X or Y, or
+// twice that (the bars that fill even rows first and odd rows after).
+struct TBandRow {
+    int Style;
+    int AMul, BMul;
+    bool Snap;
+    int RowKind, ColKind;
+};
+
+constexpr TBandRow BandStyles[] = {
+    {60, 2, 0, true, 1, 0},  {61, 2, 0, true, 2, 0},  {62, 2, 0, true, 4, 0},
+    {63, 2, 0, true, 5, 0},  {64, 1, 0, false, 3, 0}, {71, 0, 2, true, 0, 1},
+    {72, 0, 2, true, 0, 2},  {73, 0, 2, true, 0, 4},  {74, 0, 2, true, 0, 5},
+    {75, 0, 1, false, 0, 3}, {86, 2, 2, true, 1, 1},  {87, 2, 2, true, 1, 2},
+    {88, 2, 2, true, 2, 1},  {89, 2, 2, true, 2, 2},  {90, 2, 2, true, 4, 4},
+    {91, 2, 2, true, 4, 5},  {92, 2, 2, true, 5, 4},  {93, 2, 2, true, 5, 5},
+    {94, 1, 1, true, 1, 3},  {95, 1, 1, true, 2, 3},  {96, 1, 1, true, 3, 1},
+    {97, 1, 1, true, 3, 2},  {98, 1, 1, false, 3, 3},
+};
+
+struct TKindRow {
+    int Style;
+    int RowKind, ColKind;
+};
+
+constexpr TKindRow RaggedStyles[] = {
+    {65, 1, 0},  {66, 2, 0},  {67, 3, 0},  {68, 4, 0},  {76, 0, 1},  {77, 0, 2},
+    {78, 0, 3},  {79, 0, 4},  {100, 1, 1}, {101, 1, 2}, {102, 2, 1}, {103, 2, 2},
+    {104, 1, 3}, {105, 2, 3}, {106, 3, 1}, {107, 3, 2}, {108, 3, 3}, {109, 4, 4},
+};
+
+constexpr TKindRow SparkStyles[] = {{123, 1, 0}, {124, 2, 0}, {125, 0, 1}, {126, 0, 2}};
+
+template <typename Row, size_t N> const Row* Find(const Row (&rows)[N], int style) {
+    for (const Row& r : rows)
+        if (r.Style == style)
+            return &r;
+    return nullptr;
+}
+
+TBandArgs MakeBandArgs(const TBandRow& r, const TFrameVars& v) {
+    return {r.AMul * v.X, r.BMul * v.Y, r.Snap ? v.N : 0, r.RowKind, r.ColKind};
+}
+
+// Calls fn for each triangle of a triangle style in the order they are combined; the region
+// builder and the geometry accessor share it so the frame itself does not allocate.
+template <typename Fn> void ForEachTriangle(int style, const TFrameVars& v, Fn&& fn) {
+    const int W = v.W, H = v.H, X = v.X, Y = v.Y;
+    auto tri = [&](int x1, int y1, int x2, int y2, int x3, int y3) {
+        fn(TTriangle{{x1, y1}, {x2, y2}, {x3, y3}});
+    };
+    switch (style) {
+    case 110:
+        tri(0, 0, 2 * X, 0, 0, 2 * Y);
+        break;
+    case 111:
+        tri(W, 0, W - 2 * X, 0, W, 2 * Y);
+        break;
+    case 112:
+        tri(0, H, 2 * X, H, 0, H - 2 * Y);
+        break;
+    case 113:
+        tri(W, H, W - 2 * X, H, W, H - 2 * Y);
+        break;
+    case 114:
+        tri(0, H, 0, 0, X, H);
+        tri(W, H, W, 0, W - X, 0);
+        break;
+    case 115:
+        tri(W, 0, 0, 0, W, Y);
+        tri(W, H, 0, H, 0, H - Y);
+        break;
+    case 116: {
+        const int cx = W / 2, cy = H / 2;
+        tri(cx, cy, 0, H, 0, H - Y);
+        tri(0, 0, X, 0, cx, cy);
+        tri(W - X, H, cx, cy, W, H);
+        tri(cx, cy, W, 0, W, Y);
+        break;
+    }
+    case 117: {
+        const int leg = X / 5;
+        const int e = gfx::MulDiv(leg, H, W);
+        for (int i = 0; i <= 9; ++i) {
+            for (int j = 0; j <= 9; ++j) {
+                const int x0 = (W * j) / 10, y0 = (H * i) / 10;
+                tri(x0, y0, x0 + leg, y0, x0, y0 + e);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+std::optional<TBandArgs> BandArgs(int style, const TFrameVars& v) {
+    if (const TBandRow* r = Find(BandStyles, style))
+        return MakeBandArgs(*r, v);
+    return std::nullopt;
+}
+
+std::pair<TBandArgs, TBandArgs> BarCrossingArgs(const TFrameVars& v) {
+    return {{2 * v.X, 2 * v.Y, v.N, 1, 1}, {2 * v.X, 2 * v.Y, v.N, 2, 2}};
+}
+
+std::optional<TRaggedArgs> RaggedArgs(int style, const TFrameVars& v) {
+    if (const TKindRow* r = Find(RaggedStyles, style))
+        return TRaggedArgs{r->RowKind ? v.X : 0, r->ColKind ? v.Y : 0, r->RowKind, r->ColKind};
+    return std::nullopt;
+}
+
+std::optional<TRaggedArgs> SparkArgs(int style, const TFrameVars& v) {
+    if (const TKindRow* r = Find(SparkStyles, style))
+        return TRaggedArgs{v.X, v.Y, r->RowKind, r->ColKind};
+    return std::nullopt;
+}
+
+std::optional<TRoundRect> RoundRectArgs(int style, const TFrameVars& v) {
+    const int W = v.W, H = v.H, X = v.X, Y = v.Y;
+    switch (style) {
+    case 58:
+        return TRoundRect{{-2 * W, -5, 2 * X, H + 5}, 2 * W, 2 * W};
+    case 59:
+        return TRoundRect{{W - 2 * X, -5, 3 * W, H + 5}, 2 * W, 2 * W};
+    case 69:
+        return TRoundRect{{-5, -2 * H, W + 5, 2 * Y}, 2 * H, 2 * H};
+    case 70:
+        return TRoundRect{{-5, H - 2 * Y, W + 5, 3 * H}, 2 * H, 2 * H};
+    case 80:
+        return TRoundRect{{-2 * W, -2 * H, 2 * X, 2 * Y}, 2 * W, 2 * H};
+    case 81:
+        return TRoundRect{{W - 2 * X, -2 * H, 3 * W, 2 * Y}, 2 * W, 2 * H};
+    case 82:
+        return TRoundRect{{-2 * W, H - 2 * Y, 2 * X, 3 * H}, 2 * W, 2 * H};
+    case 83:
+        // Square corner ellipses, unlike its three siblings; kept as the effect looks.
+        return TRoundRect{{W - 2 * X, H - 2 * Y, 3 * W, 3 * H}, 2 * H, 2 * H};
+    case 84:
+        return TRoundRect{{W / 2 - X, H / 2 - Y, W / 2 + X, H / 2 + Y}, (9 * X) / 5, (9 * Y) / 5};
+    case 85:
+        return TRoundRect{{X - W / 2, Y - H / 2, (3 * W) / 2 - X, (3 * H) / 2 - Y},
+                          (9 * (W - X)) / 5,
+                          (9 * (H - Y)) / 5};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::vector<TTriangle> Triangles(int style, const TFrameVars& v) {
+    std::vector<TTriangle> out;
+    ForEachTriangle(style, v, [&](const TTriangle& t) { out.push_back(t); });
+    return out;
+}
+
+std::optional<gfx::Point> RotationCentre(int style, const TFrameVars& v) {
+    switch (style) {
+    case 119:
+        return gfx::Point{-1, -1};
+    case 120:
+        return gfx::Point{-1, v.H};
+    case 121:
+        return gfx::Point{v.W, -1};
+    case 122:
+        return gfx::Point{v.W, v.H};
+    default:
+        return std::nullopt;
+    }
+}
+
+double RotationAngle(int progress) {
+    return (100 - progress) * std::numbers::pi / 200;
+}
+
+void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch) {
+    std::vector<gfx::Rect>& rects = scratch.Rects;
+    rects.clear();
+    if (auto b = BandArgs(style, v)) {
+        BandRegion(rects, b->A, b->B, v.W, v.H, b->Snap, b->RowKind, b->ColKind);
+        rgn.SetRects(rects);
+    } else if (style == 99) {
+        auto [first, second] = BarCrossingArgs(v);
+        BandRegion(rects, first.A, first.B, v.W, v.H, first.Snap, first.RowKind, first.ColKind);
+        rgn.SetRects(rects);
+        rects.clear();
+        BandRegion(rects, second.A, second.B, v.W, v.H, second.Snap, second.RowKind,
+                   second.ColKind);
+        scratch.Tmp.SetRects(rects);
+        rgn.Intersect(scratch.Tmp);
+    } else if (auto r = RaggedArgs(style, v)) {
+        RaggedRegion(rects, r->A, r->B, v.W, v.H, r->RowKind, r->ColKind);
+        rgn.SetRects(rects);
+    } else if (auto s = SparkArgs(style, v)) {
+        SparkRegion(rects, s->A, s->B, v.W, v.H, s->RowKind, s->ColKind);
+        rgn.SetRects(rects);
+    } else if (auto rr = RoundRectArgs(style, v)) {
+        rgn.SetRoundRect(rr->R, rr->EW, rr->EH);
+        if (style == 85) {
+            scratch.Tmp.SetRect({0, 0, v.W, v.H});
+            rgn.Xor(scratch.Tmp);
+        }
+    } else if (style == 127) {
+        BlockRegion(rects, v.W, v.H, v.P);
+        rgn.SetRects(rects);
+    } else if (style >= 110 && style <= 117) {
+        ForEachTriangle(style, v, [&](const TTriangle& t) {
+            TriangleRegion(rects, t.P1.X, t.P1.Y, t.P2.X, t.P2.Y, t.P3.X, t.P3.Y);
+        });
+        rgn.SetRects(rects);
+    } else {
+        rgn.Clear();
+    }
+}
+
+namespace {
+
+template <int Style>
+void RegionStyle(const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch) {
+    BuildShapeRegion(Style, v, rgn, scratch);
+}
+
+void CrossFade(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
+    BlendBitmaps(screen, picture, v.P);
+}
+
+template <int Style>
+void Rotation(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
+    const gfx::Point c = *RotationCentre(Style, v);
+    RotateCopy(screen, picture, c.X, c.Y, RotationAngle(v.P));
+}
+
+} // namespace
+
+#define PIC_NONE10                                                                                 \
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr
+#define PIC_R(n) &RegionStyle<n>
+
+const TRegionFn RegionEffects[128] = {
+    // 0..57: the cut and the rectangle styles
+    PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr,
+    // 58..117
+    PIC_R(58), PIC_R(59), PIC_R(60), PIC_R(61), PIC_R(62), PIC_R(63), PIC_R(64), PIC_R(65),
+    PIC_R(66), PIC_R(67), PIC_R(68), PIC_R(69), PIC_R(70), PIC_R(71), PIC_R(72), PIC_R(73),
+    PIC_R(74), PIC_R(75), PIC_R(76), PIC_R(77), PIC_R(78), PIC_R(79), PIC_R(80), PIC_R(81),
+    PIC_R(82), PIC_R(83), PIC_R(84), PIC_R(85), PIC_R(86), PIC_R(87), PIC_R(88), PIC_R(89),
+    PIC_R(90), PIC_R(91), PIC_R(92), PIC_R(93), PIC_R(94), PIC_R(95), PIC_R(96), PIC_R(97),
+    PIC_R(98), PIC_R(99), PIC_R(100), PIC_R(101), PIC_R(102), PIC_R(103), PIC_R(104), PIC_R(105),
+    PIC_R(106), PIC_R(107), PIC_R(108), PIC_R(109), PIC_R(110), PIC_R(111), PIC_R(112), PIC_R(113),
+    PIC_R(114), PIC_R(115), PIC_R(116), PIC_R(117),
+    // 118..122: drawn straight into the frame
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+    // 123..127
+    PIC_R(123), PIC_R(124), PIC_R(125), PIC_R(126), PIC_R(127)};
+
+const TPixelFn PixelEffects[128] = {
+    PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10,
+    PIC_NONE10, PIC_NONE10, PIC_NONE10,
+    // 110..117
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    // 118..122
+    &CrossFade, &Rotation<119>, &Rotation<120>, &Rotation<121>, &Rotation<122>,
+    // 123..127
+    nullptr, nullptr, nullptr, nullptr, nullptr};
+
+#undef PIC_R
+#undef PIC_NONE10
+
 } // namespace pic

@@ -1,0 +1,60 @@
+#pragma once
+// The region styles (58..117, 123..127), the cross-fade (118) and the rotations (119..122).
+// Each family's arguments come from a pure function of the frame variables, so the geometry of
+// a style can be checked without drawing; the table entries turn them into regions or pixels.
+
+#include "gfx/Geometry.h"
+#include "picture/Effects.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pic {
+
+// Arguments of BandRegion for the band, comb and crossed-bar styles (not 99, which intersects
+// two band regions: BarCrossingArgs).
+struct TBandArgs {
+    int A = 0, B = 0, Snap = 0, RowKind = 0, ColKind = 0;
+    friend bool operator==(const TBandArgs&, const TBandArgs&) = default;
+};
+std::optional<TBandArgs> BandArgs(int style, const TFrameVars& v);
+// Style 99: the new picture shows where bars of the first region meet bars of the second.
+std::pair<TBandArgs, TBandArgs> BarCrossingArgs(const TFrameVars& v);
+
+// Arguments of RaggedRegion for the torn-edge styles.
+struct TRaggedArgs {
+    int A = 0, B = 0, RowKind = 0, ColKind = 0;
+    friend bool operator==(const TRaggedArgs&, const TRaggedArgs&) = default;
+};
+std::optional<TRaggedArgs> RaggedArgs(int style, const TFrameVars& v);
+
+// Arguments of SparkRegion for the sparkle wipes (A = X, B = Y).
+std::optional<TRaggedArgs> SparkArgs(int style, const TFrameVars& v);
+
+// A rounded rectangle with corner ellipses EW wide and EH high.
+struct TRoundRect {
+    gfx::Rect R;
+    int EW = 0, EH = 0;
+    friend bool operator==(const TRoundRect&, const TRoundRect&) = default;
+};
+// The curved wipes and ovals. For style 85 this is the shrinking oval; the region is the frame
+// rectangle exclusive-or it.
+std::optional<TRoundRect> RoundRectArgs(int style, const TFrameVars& v);
+
+struct TTriangle {
+    gfx::Point P1, P2, P3;
+    friend bool operator==(const TTriangle&, const TTriangle&) = default;
+};
+// The triangles of styles 110..117 in the order they are combined; empty for other styles.
+std::vector<TTriangle> Triangles(int style, const TFrameVars& v);
+
+// The rotations: the point the new picture turns about, and the angle at a progress.
+std::optional<gfx::Point> RotationCentre(int style, const TFrameVars& v);
+double RotationAngle(int progress);
+
+// Builds the region of a region style into rgn (replacing its content); other styles leave rgn
+// empty.
+void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch);
+
+} // namespace pic
