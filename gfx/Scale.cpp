@@ -1,0 +1,214 @@
+// Fitting photos to the screen: a separable filter that averages the covered source area when
+// shrinking (so a 24 MP photo does not alias) and interpolates linearly when enlarging.
+// Vertical pass first, over whole source rows (contiguous bytes the compiler can vectorise),
+// then a horizontal pass on one narrow row per destination row.
+
+#include "gfx/Draw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace gfx {
+
+namespace {
+
+constexpr int WeightBits = 14;
+constexpr uint32_t WeightOne = 1u << WeightBits;
+// The vertical sums (255 * WeightOne at most) are kept with 8 fraction bits in 16-bit values.
+constexpr int IntermediateShift = WeightBits - 8;
+constexpr int FinalShift = WeightBits + 8;
+
+// For each destination index of a range, the source indices [First, First + Count) and their
+// weights, which add up to WeightOne exactly (so a flat colour stays flat).
+struct Taps {
+    std::vector<int> First;
+    std::vector<int> Count;
+    std::vector<size_t> Offset;
+    std::vector<uint16_t> Weight;
+};
+
+int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// Destination indices [from, to) of m destination pixels over n source pixels.
+void BuildTaps(Taps& t, int64_t n, int64_t m, int64_t from, int64_t to) {
+    size_t count = size_t(to - from);
+    t.First.resize(count);
+    t.Count.resize(count);
+    t.Offset.resize(count);
+    t.Weight.clear();
+    std::vector<uint32_t> w;
+    for (int64_t i = from; i < to; ++i) {
+        size_t idx = size_t(i - from);
+        int64_t first = 0;
+        w.clear();
+        if (n == m) {
+            first = i;
+            w.push_back(WeightOne);
+        } else if (n > m) {
+            // Destination pixel i covers [i*n, (i+1)*n) in units of 1/m source pixel.
+            int64_t lo = i * n, hi = (i + 1) * n;
+            first = lo / m;
+            int64_t last = (hi + m - 1) / m;
+            uint32_t sum = 0;
+            for (int64_t k = first; k < last; ++k) {
+                int64_t overlap = std::min((k + 1) * m, hi) - std::max(k * m, lo);
+                uint32_t weight = uint32_t((overlap * WeightOne * 2 + n) / (2 * n));
+                w.push_back(weight);
+                sum += weight;
+            }
+            // Rounding leaves the sum a little off; the largest tap absorbs the difference.
+            auto largest = std::max_element(w.begin(), w.end());
+            *largest = uint32_t(int64_t(*largest) + int64_t(WeightOne) - int64_t(sum));
+        } else {
+            // Centre-aligned linear interpolation: position ((2i + 1) n - m) / (2m).
+            int64_t num = (2 * i + 1) * n - m, den = 2 * m;
+            int64_t k0 = FloorDiv(num, den);
+            int64_t rem = num - k0 * den;
+            uint32_t f = uint32_t((rem * WeightOne * 2 + den) / (2 * den));
+            int64_t a = std::clamp<int64_t>(k0, 0, n - 1),
+                    b = std::clamp<int64_t>(k0 + 1, 0, n - 1);
+            if (a == b || f == 0) {
+                first = a;
+                w.push_back(WeightOne);
+            } else if (f >= WeightOne) {
+                first = b;
+                w.push_back(WeightOne);
+            } else {
+                first = a;
+                w.push_back(WeightOne - f);
+                w.push_back(f);
+            }
+        }
+        // Trailing zero weights would only cost time.
+        while (w.size() > 1 && w.back() == 0)
+            w.pop_back();
+        while (w.size() > 1 && w.front() == 0) {
+            w.erase(w.begin());
+            ++first;
+        }
+        t.First[idx] = int(first);
+        t.Count[idx] = int(w.size());
+        t.Offset[idx] = t.Weight.size();
+        for (uint32_t x : w)
+            t.Weight.push_back(uint16_t(x));
+    }
+}
+
+struct ScaleJob {
+    Bitmap* Dst;
+    const Bitmap* Src;
+    Rect Vis;         // destination pixels to write
+    int SrcX0, SrcX1; // source columns any visible destination column reads
+    const Taps* Cols; // per visible column, source columns relative to SrcX0
+    const Taps* Rows; // per visible row, absolute source rows
+};
+
+// Work rows of one thread, allocated by the caller so that the thread itself cannot fail.
+struct RowBuffers {
+    std::vector<uint32_t> Acc;
+    std::vector<uint16_t> Line;
+    explicit RowBuffers(size_t n) : Acc(n), Line(n) {}
+};
+
+void ScaleRows(const ScaleJob& job, RowBuffers& buffers, int rowFrom, int rowTo) {
+    const int spanBytes = (job.SrcX1 - job.SrcX0) * 3;
+    std::vector<uint32_t>& acc = buffers.Acc;
+    std::vector<uint16_t>& line = buffers.Line;
+    const Taps& rows = *job.Rows;
+    const Taps& cols = *job.Cols;
+    const int width = job.Vis.Width();
+    for (int r = rowFrom; r < rowTo; ++r) {
+        // Vertical: weighted sum of the source rows, over the needed columns only.
+        const uint16_t* rw = rows.Weight.data() + rows.Offset[size_t(r)];
+        const int first = rows.First[size_t(r)], count = rows.Count[size_t(r)];
+        uint32_t* a = acc.data();
+        {
+            const uint8_t* s = job.Src->ScanLine(first) + size_t(job.SrcX0) * 3;
+            const uint32_t w = rw[0];
+            for (int j = 0; j < spanBytes; ++j)
+                a[j] = w * s[j];
+        }
+        for (int k = 1; k < count; ++k) {
+            const uint8_t* s = job.Src->ScanLine(first + k) + size_t(job.SrcX0) * 3;
+            const uint32_t w = rw[k];
+            for (int j = 0; j < spanBytes; ++j)
+                a[j] += w * s[j];
+        }
+        uint16_t* l = line.data();
+        for (int j = 0; j < spanBytes; ++j)
+            l[j] = uint16_t((a[j] + (1u << (IntermediateShift - 1))) >> IntermediateShift);
+
+        // Horizontal.
+        uint8_t* out = job.Dst->ScanLine(job.Vis.Top + r) + size_t(job.Vis.Left) * 3;
+        for (int x = 0; x < width; ++x) {
+            const uint16_t* cw = cols.Weight.data() + cols.Offset[size_t(x)];
+            const uint16_t* p = l + size_t(cols.First[size_t(x)]) * 3;
+            const int n = cols.Count[size_t(x)];
+            uint32_t b = 1u << (FinalShift - 1), g = b, red = b;
+            for (int k = 0; k < n; ++k, p += 3) {
+                const uint32_t w = cw[k];
+                b += w * p[0];
+                g += w * p[1];
+                red += w * p[2];
+            }
+            out[0] = uint8_t(b >> FinalShift);
+            out[1] = uint8_t(g >> FinalShift);
+            out[2] = uint8_t(red >> FinalShift);
+            out += 3;
+        }
+    }
+}
+
+} // namespace
+
+void DrawScaled(Bitmap& dst, const Rect& d, const Bitmap& src) {
+    if (d.IsEmpty() || src.Empty())
+        return;
+    Rect vis = d.Intersect(dst.Bounds());
+    if (vis.IsEmpty())
+        return;
+    if (&dst == &src) {
+        const Bitmap copy = src;
+        DrawScaled(dst, d, copy);
+        return;
+    }
+    Taps cols, rows;
+    BuildTaps(cols, src.Width(), d.Width(), vis.Left - d.Left, vis.Right - d.Left);
+    BuildTaps(rows, src.Height(), d.Height(), vis.Top - d.Top, vis.Bottom - d.Top);
+    int srcX0 = cols.First.front();
+    int srcX1 = cols.First.back() + cols.Count.back();
+    for (int& f : cols.First)
+        f -= srcX0;
+
+    ScaleJob job{&dst, &src, vis, srcX0, srcX1, &cols, &rows};
+    const int height = vis.Height();
+    // Every source byte in the covered area is read once; below a few megapixels a second
+    // thread costs more to start than it saves.
+    int64_t work = int64_t(srcX1 - srcX0) * (rows.First.back() + rows.Count.back() - rows.First[0]);
+    const size_t spanBytes = size_t(srcX1 - srcX0) * 3;
+    RowBuffers mine(spanBytes);
+    if (work >= 2'000'000 && height >= 2 && std::thread::hardware_concurrency() >= 2) {
+        const int half = height / 2;
+        RowBuffers theirs(spanBytes);
+        std::thread helper;
+        try {
+            helper = std::thread(ScaleRows, std::cref(job), std::ref(theirs), half, height);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does all rows.
+        }
+        if (helper.joinable()) {
+            ScaleRows(job, mine, 0, half);
+            helper.join();
+            return;
+        }
+    }
+    ScaleRows(job, mine, 0, height);
+}
+
+} // namespace gfx
