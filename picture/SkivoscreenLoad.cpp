@@ -1,0 +1,167 @@
+// Loading picture files into the control and preparing them for the screen: fitted, placed
+// on a backdrop or at random, captioned, and padded over the previous picture.
+
+#include "gfx/Codecs.h"
+#include "gfx/Draw.h"
+#include "picture/Skivoscreen.h"
+#include "platform/Random.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace pic {
+
+namespace {
+
+// From the last dot of the file name itself; a dot in a folder name is no extension.
+std::string Extension(const std::string& fileName) {
+    size_t dot = fileName.find_last_of('.');
+    size_t delimiter = fileName.find_last_of("/\\");
+    if (dot == std::string::npos || (delimiter != std::string::npos && dot < delimiter))
+        return {};
+    return fileName.substr(dot);
+}
+
+std::string UpperCase(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+void TCustomSkivoscreen::LoadPictureInto(TPicture& Target, const std::string& FileName) {
+    std::string ext = Extension(FileName);
+    std::string upper = UpperCase(ext);
+    // Decode into a bitmap of our own first: a failure must leave Target as it was.
+    gfx::Bitmap bitmap;
+    if (upper == ".JPG" || upper == ".JPEG") {
+        gfx::LoadJpegBitmap(FileName, bitmap);
+    } else if (upper == ".BMP") {
+        bitmap = gfx::LoadBmp(FileName);
+    } else if (upper == ".GIF") {
+        // Transparent and undrawn pixels are composed onto Color by the decoder, which is
+        // all that flattening onto a bitmap filled with Color would add.
+        bitmap = gfx::LoadGif(FileName, Color);
+    } else if (upper == ".ICO") {
+        bitmap = gfx::LoadIco(FileName, Color);
+    } else {
+        std::string shown = ext.empty() ? ext : ext.substr(1);
+        throw std::runtime_error("Unknown picture file extension (." + shown + ")");
+    }
+    Target.SetBitmap(std::move(bitmap));
+}
+
+void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
+    try {
+        LoadPictureInto(FPicture, FileName);
+        if (!PreparePictures)
+            return;
+        if (FitToControl)
+            FitPictureToControl(EnlargeSmall);
+        ContentRect = {0, 0, FPicture.Width(), FPicture.Height()};
+        ComposeOnBackdrop();
+        BurnInCaption();
+        if (!FPreviousPicture) {
+            FPreviousPicture = std::make_unique<TPicture>();
+            FPreviousPicture->Assign(&FPicture);
+        }
+        PadPicture();
+    } catch (...) {
+        // A picture that cannot be shown leaves the previous one; the show carries on.
+    }
+}
+
+void TCustomSkivoscreen::FitPictureToControl(bool Enlarge) {
+    int w = FWidth, h = FHeight;
+    int pw = FPicture.Width(), ph = FPicture.Height();
+    if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0)
+        return;
+    if (!Enlarge && pw <= w && ph <= h)
+        return;
+    // The ratio is rounded to a double but the size divided by it in extended precision, so
+    // a ratio that rounded upward costs a pixel (1200 x 1600 on 1024 x 768 gives 575 wide).
+    static_assert(std::numeric_limits<long double>::digits >= 64,
+                  "fitting needs a long double with a 64-bit mantissa");
+    int nw, nh;
+    if ((long double)pw / w > (long double)ph / h) {
+        double r = double(pw) / w;
+        nw = w;
+        nh = int((long double)ph / (long double)r);
+    } else {
+        double r = double(ph) / h;
+        nw = int((long double)pw / (long double)r);
+        nh = h;
+    }
+    // A very narrow or flat picture would otherwise vanish to nothing.
+    nw = std::max(nw, 1);
+    nh = std::max(nh, 1);
+    gfx::Bitmap fitted(nw, nh, Color);
+    gfx::DrawScaled(fitted, fitted.Bounds(), FPicture.Bitmap());
+    FPicture.SetBitmap(std::move(fitted));
+}
+
+void TCustomSkivoscreen::ComposeOnBackdrop() {
+    int w = FWidth, h = FHeight;
+    int pw = FPicture.Width(), ph = FPicture.Height();
+    bool random = RandomPlacement && (pw < w || ph < h);
+    bool backdrop = BackdropMode != 0;
+    if (!random && !backdrop)
+        return;
+    gfx::Bitmap composed(w, h, Color);
+    // A backdrop that could not be loaded leaves the plain colour.
+    if (backdrop && BackdropPicture && BackdropPicture->HasGraphic()) {
+        if (BackdropMode == 1)
+            gfx::TileFill(composed, composed.Bounds(), BackdropPicture->Bitmap(), 0, 0);
+        else
+            gfx::DrawScaled(composed, composed.Bounds(), BackdropPicture->Bitmap());
+    }
+    int x = (w - pw) / 2, y = (h - ph) / 2;
+    if (random) {
+        // Along an axis where the picture is larger than the control there is no room to
+        // move it; it stays centred there.
+        if (pw <= w)
+            x = platform::Random(w - pw);
+        if (ph <= h)
+            y = platform::Random(h - ph);
+    }
+    gfx::DrawBitmap(composed, x, y, FPicture.Bitmap());
+    FPicture.SetBitmap(std::move(composed));
+}
+
+void TCustomSkivoscreen::BurnInCaption() {
+    if (CaptionText.empty() || CaptionPosition == 0)
+        return;
+    int w = FWidth, h = FHeight;
+    gfx::Bitmap captioned(w, h, Color);
+    gfx::DrawBitmap(captioned, (w - FPicture.Width()) / 2, (h - FPicture.Height()) / 2,
+                    FPicture.Bitmap());
+    DrawCaption(captioned);
+    FPicture.SetBitmap(std::move(captioned));
+}
+
+void TCustomSkivoscreen::PadPicture() {
+    if (BackdropMode != 0)
+        return;
+    int pw = FPicture.Width(), ph = FPicture.Height();
+    gfx::Rect r = PadToClient ? ClientRect()
+                  : FPreviousPicture
+                      ? gfx::Rect{0, 0, FPreviousPicture->Width(), FPreviousPicture->Height()}
+                      : gfx::Rect{};
+    bool needed = PadToClient || r.Width() > pw || r.Height() > ph;
+    gfx::Bitmap padded;
+    if (needed) {
+        padded = gfx::Bitmap(std::max(pw, r.Width()) + 3, std::max(ph, r.Height()) + 3, Color);
+        int ox = (padded.Width() - pw) / 2 + 1, oy = (padded.Height() - ph) / 2 + 1;
+        gfx::DrawBitmap(padded, ox, oy, FPicture.Bitmap());
+    }
+    auto previous = std::make_unique<TPicture>();
+    previous->Assign(&FPicture);
+    FPreviousPicture = std::move(previous);
+    if (needed)
+        FPicture.SetBitmap(std::move(padded));
+}
+
+} // namespace pic
