@@ -1,17 +1,67 @@
-// Placeholder dispatcher; the foundation work fills in --help, --version and --dump-settings.
 #include "app/LongOptions.h"
+
+#include "settings/MediaLists.h"
+#include "settings/SaverSetting.h"
 
 #include <cstring>
 #include <iostream>
 
+#ifndef IMAGESAVER_VERSION
+#define IMAGESAVER_VERSION "0"
+#endif
+
 namespace app {
+
+namespace {
+
+void PrintUsage(std::ostream& out) {
+    out << "Usage: imagesaver [switch [window]]\n"
+           "       imagesaver --option [arguments]\n"
+           "\n"
+           "A photo slideshow screen saver. A saver is a copy of this program under its own\n"
+           "name beside its settings file <name>.002.\n"
+           "\n"
+           "Switches, as a screen saver is started:\n"
+           "  (none)                 open the settings dialog\n"
+           "  /c                     open the settings dialog\n"
+           "  /s                     show the slideshow full-screen\n"
+           "  /p WINDOW              show a preview inside the given window\n"
+           "  /a WINDOW              change the screen-saver password\n"
+           "  -root | -window-id WINDOW\n"
+           "                         run inside an xscreensaver window (also\n"
+           "                         $XSCREENSAVER_WINDOW)\n"
+           "\n"
+           "Options:\n"
+           "  --help                 print this help and exit\n"
+           "  --version              print the version and exit\n"
+           "  --dump-settings        print the paths, settings and media lists this saver\n"
+           "                         uses, one Name=Value per line\n"
+           "  --render --old FILE --new FILE --style N --progress P [--step S] [--seed K]\n"
+           "           --out FILE    draw one transition frame without a display\n"
+           "  --gallery --old FILE --new FILE [--progress P] [--size WxH] --out FILE.png\n"
+           "                         draw all effects side by side at one progress\n"
+           "  --scramble IN OUT      write the scrambled form of a picture file\n";
+}
+
+int UsageError(const std::string& message) {
+    std::cerr << "imagesaver: " << message << "\n";
+    PrintUsage(std::cerr);
+    return 2;
+}
+
+} // namespace
 
 bool IsLongOption(int argc, char** argv) {
     return argc > 1 && std::strncmp(argv[1], "--", 2) == 0;
 }
 
-int DumpSettingsCommand(const std::vector<std::string>&) {
-    return 2;
+int DumpSettingsCommand(const std::vector<std::string>& args) {
+    if (!args.empty())
+        return UsageError("--dump-settings takes no arguments");
+    settings::LoadSaverData();
+    settings::DumpSettings(std::cout);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
 }
 
 int RunLongOption(int argc, char** argv) {
@@ -25,8 +75,15 @@ int RunLongOption(int argc, char** argv) {
         return ScrambleCommand(rest);
     if (opt == "--dump-settings")
         return DumpSettingsCommand(rest);
-    std::cerr << "imagesaver: unknown option " << opt << "\n";
-    return 2;
+    if (opt == "--help") {
+        PrintUsage(std::cout);
+        return 0;
+    }
+    if (opt == "--version") {
+        std::cout << "imagesaver " << IMAGESAVER_VERSION << "\n";
+        return 0;
+    }
+    return UsageError("unknown option " + opt);
 }
 
 } // namespace app

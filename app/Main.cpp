@@ -1,7 +1,35 @@
+#include "app/CommandLine.h"
+#include "app/Forms.h"
+#include "app/HackMode.h"
 #include "app/LongOptions.h"
+#include "app/Password.h"
+#include "platform/InstanceLock.h"
+#include "settings/MediaLists.h"
 
 int main(int argc, char** argv) {
+    // Long options are this program's own tools, not a saver run: they may run beside a show.
     if (app::IsLongOption(argc, argv))
         return app::RunLongOption(argc, argv);
-    return 0;
+    try {
+        if (platform::AcquireInstanceLock("tarnwickscreensaverimage") ==
+            platform::TInstanceLockResult::AlreadyRunning)
+            return 0;
+        if (app::IsHackMode(argc, argv)) {
+            settings::LoadSaverData();
+            return app::RunHackMode(argc, argv);
+        }
+        app::ParseCommandLine(argc, argv);
+        settings::LoadSaverData();
+        if (app::RunMode == 5 && app::ParentWindow != 0) {
+            app::ChangePassword(app::ParentWindow);
+            return 0;
+        }
+        app::RunMainForm(app::RunMode, app::ParentWindow);
+        if (app::RunMode == 3 && app::SavedForegroundWindow != 0)
+            app::RestoreForegroundWindow(app::SavedForegroundWindow);
+        return 0;
+    } catch (...) {
+        // A saver shows no errors; it just ends.
+        return 1;
+    }
 }
