@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace gfx {
@@ -159,6 +160,143 @@ TEST(RectEffects, EachStyleReplacesThePieceList) {
     pic::PieceEffects[57](pic::MakeFrameVars(64, 48, 50, 4), pieces);
     pic::PieceEffects[5](pic::MakeFrameVars(64, 48, 50, 4), pieces);
     EXPECT_EQ(pieces, std::vector<TPiece>{Same({0, 0, 32, 48})});
+}
+
+// Pixel tests: each pixel of the new picture names its own position, (x, y) as the colour
+// (x + 1, y + 1, 77); the old content is black.
+constexpr gfx::TColor OldPixel = gfx::RGB(0, 0, 0);
+
+gfx::Bitmap Labelled(int w, int h) {
+    gfx::Bitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.SetPixel(x, y, gfx::RGB(uint8_t(x + 1), uint8_t(y + 1), 77));
+    return b;
+}
+
+// A frame composed the way the run loop composes rectangle styles: the earlier pieces at every
+// progress, the last one only between the ends.
+gfx::Bitmap Frame(int style, int w, int h, int progress) {
+    const gfx::Bitmap picture = Labelled(w, h);
+    gfx::Bitmap frame(w, h, OldPixel);
+    const std::vector<TPiece> pieces = Pieces(style, w, h, progress);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i + 1 == pieces.size() && (progress == 0 || progress == 100))
+            break;
+        const TPiece& p = pieces[i];
+        if (p.MirrorX || p.MirrorY)
+            pic::MirrorCopy(frame, p.D, picture, p.S, p.MirrorX, p.MirrorY);
+        else
+            gfx::StretchCopy(frame, p.D, picture, p.S);
+    }
+    return frame;
+}
+
+// One line per row (alongX) or per column: the letter of each pixel's source column (or row),
+// 'a' for 0; '.' for old content; '?' when the pixel came from another row (or column).
+std::vector<std::string> Trace(const gfx::Bitmap& frame, bool alongX) {
+    std::vector<std::string> lines;
+    const int outer = alongX ? frame.Height() : frame.Width();
+    const int inner = alongX ? frame.Width() : frame.Height();
+    for (int o = 0; o < outer; ++o) {
+        std::string line;
+        for (int i = 0; i < inner; ++i) {
+            const gfx::TColor c = alongX ? frame.Pixel(i, o) : frame.Pixel(o, i);
+            const int sx = gfx::GetRValue(c) - 1, sy = gfx::GetGValue(c) - 1;
+            if (c == OldPixel)
+                line += '.';
+            else if ((alongX ? sy : sx) != o)
+                line += '?';
+            else
+                line += char('a' + (alongX ? sx : sy));
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(RectEffects, FramePixels) {
+    struct {
+        const char* Name;
+        int Style, W, H, Progress;
+        const char* Expected; // every row (or column, for vertical styles)
+    } const cases[] = {
+        {"wipe from left", 5, 10, 2, 30, "abc......."},
+        {"wipe from right", 6, 10, 2, 30, ".......hij"},
+        {"slide in from right", 3, 10, 2, 30, ".......abc"},
+        {"slide in from left", 4, 10, 2, 30, "hij......."},
+        {"squeeze in from right", 1, 10, 2, 50, ".....acegi"},
+        {"squeeze in at centre", 10, 10, 2, 50, "..acegi..."},
+        {"unstretch from centre", 9, 10, 2, 50, "dddeeeefff"},
+        {"smear", 16, 20, 2, 30, "abcdefgggggggggggggg"},
+        {"fold from left", 14, 20, 2, 30, "abcdefji............"},
+        {"thin fold from left", 14, 20, 2, 10, "abd................."},
+        {"fold from right", 15, 20, 2, 30, "............lkopqrst"},
+        {"both sides at 0", 12, 10, 2, 0, "a........."},
+        {"wipe from top", 22, 2, 10, 30, "abc......."},
+        {"fold from top", 31, 2, 20, 30, "abcdefji............"},
+        {"fold from bottom", 32, 2, 20, 30, "............lkopqrst"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool vertical = c.Style >= 18 && c.Style <= 34;
+        const std::vector<std::string> lines =
+            Trace(Frame(c.Style, c.W, c.H, c.Progress), !vertical);
+        for (const std::string& line : lines)
+            EXPECT_EQ(line, c.Expected);
+    }
+}
+
+// The mirrored copy fills exactly D (cut to the frame) from S cut to the picture, reversed.
+TEST(RectEffects, MirrorCopyFillsExactlyD) {
+    const std::string none(12, '.');
+    struct {
+        const char* Name;
+        Rect D, S;
+        bool MirrorX, MirrorY;
+        std::vector<std::string> Expected; // per frame row: source column letter and row digit
+    } const cases[] = {
+        {"along x", {1, 1, 4, 2}, {2, 1, 5, 2}, true, false, {none, "..e1d1c1....", none}},
+        {"along y",
+         {1, 0, 2, 3},
+         {3, 0, 4, 3},
+         false,
+         true,
+         {"..d2........", "..d1........", "..d0........"}},
+        {"both", {0, 0, 2, 2}, {0, 0, 2, 2}, true, true, {"b1a1........", "b0a0........", none}},
+        {"source cut to the picture",
+         {2, 0, 4, 1},
+         {4, 0, 9, 1},
+         true,
+         false,
+         {"....f0e0....", none, none}},
+        {"destination cut to the frame",
+         {-1, 2, 2, 3},
+         {0, 2, 3, 3},
+         true,
+         false,
+         {none, none, "b2a2........"}},
+        {"empty source", {0, 0, 2, 2}, {6, 0, 8, 2}, true, false, {none, none, none}},
+    };
+    const gfx::Bitmap picture = Labelled(6, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        gfx::Bitmap frame(6, 3, OldPixel);
+        pic::MirrorCopy(frame, c.D, picture, c.S, c.MirrorX, c.MirrorY);
+        std::vector<std::string> rows;
+        for (int y = 0; y < frame.Height(); ++y) {
+            std::string row;
+            for (int x = 0; x < frame.Width(); ++x) {
+                const gfx::TColor p = frame.Pixel(x, y);
+                if (p == OldPixel)
+                    row += "..";
+                else
+                    row += {char('a' + gfx::GetRValue(p) - 1), char('0' + gfx::GetGValue(p) - 1)};
+            }
+            rows.push_back(row);
+        }
+        EXPECT_EQ(rows, c.Expected);
+    }
 }
 
 } // namespace
