@@ -58,6 +58,7 @@ void TAnimateThread::ThreadProc() {
     } catch (...) {
         // A frame that failed ends the run; the end notification still tidies up.
     }
+    Leave();
     // The last touch of this object from the thread: after this the main thread may join and
     // free it at any moment.
     platform::Queue([this] { EndNotification(); });
@@ -65,7 +66,7 @@ void TAnimateThread::ThreadProc() {
 
 void TAnimateThread::Execute() {
     TCustomSkivoscreen* owner = FOwner;
-    while (!FTerminated && !owner->FManual && !owner->FStopping) {
+    while (Continue()) {
         uint32_t t0 = platform::GetTickCount();
         platform::Synchronize([this] { StepFrame(); });
         uint32_t dt = platform::GetTickCount() - t0;
@@ -77,6 +78,23 @@ void TAnimateThread::Execute() {
         if (dt < delay)
             SleepMs(delay - dt);
     }
+}
+
+bool TAnimateThread::Continue() {
+    std::lock_guard lock(FStateLock);
+    if (FTerminated || FOwner->FManual || FOwner->FStopping)
+        FLeaving = true;
+    return !FLeaving;
+}
+
+void TAnimateThread::Leave() {
+    std::lock_guard lock(FStateLock);
+    FLeaving = true;
+}
+
+bool TAnimateThread::KeepsRunning() {
+    std::lock_guard lock(FStateLock);
+    return !FLeaving;
 }
 
 void TAnimateThread::SleepMs(uint32_t ms) {

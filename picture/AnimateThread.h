@@ -25,6 +25,9 @@ public:
     // Asks the loop to end after the frame in progress; a sleep between frames ends at once.
     void Terminate();
     bool Terminated() const { return FTerminated.load(); }
+    // Manual was switched off again (main thread): true when the loop is still pacing and
+    // simply carries on; false when it has already decided to leave.
+    bool KeepsRunning();
     // The automatic run goes on in a new thread: this one ends without finishing the
     // transition (main thread only).
     void Supersede() {
@@ -34,6 +37,9 @@ public:
 
 private:
     void ThreadProc();
+    // The loop's condition, decided under FStateLock so that KeepsRunning sees it settled.
+    bool Continue();
+    void Leave();
     void Execute();
     void StepFrame();
     void EndNotification();
@@ -42,6 +48,8 @@ private:
     TCustomSkivoscreen* FOwner;
     std::atomic<bool> FTerminated{false};
     bool FSuperseded = false; // main thread only
+    std::mutex FStateLock;
+    bool FLeaving = false;
     std::mutex FSleepLock;
     std::condition_variable FSleepWake;
     std::thread FThread;

@@ -177,8 +177,11 @@ void TCustomSkivoscreen::RenderFrame() {
 void TCustomSkivoscreen::RunTransition() {
     if (Threaded) {
         if (FAnimateThread) {
-            // A thread that was told to stop by Manual may not have ended yet: it ends
-            // quietly and a fresh one takes over from the current progress.
+            // Manual went on and off again before the thread noticed: it just carries on.
+            if (FAnimateThread->KeepsRunning())
+                return;
+            // It is leaving but has not ended yet (it no longer waits for a frame, so waiting
+            // for it cannot deadlock): it ends quietly and a fresh one takes over.
             FAnimateThread->Supersede();
             while (FAnimateThread)
                 platform::WaitForMessages(ThreadWaitMs);

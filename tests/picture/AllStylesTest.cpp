@@ -1,0 +1,97 @@
+// Every effect number through the real frame composition: the ends of a transition show the
+// two pictures, and random effects repeat for a seed.
+
+#include "TestPictures.h"
+
+#include "picture/Effects.h"
+#include "picture/Skivoscreen.h"
+#include "platform/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// The frame of a style at a progress, with the old content given directly.
+const gfx::Bitmap& Frame(pic::TSkivoscreen& c, const gfx::Bitmap& old, int style, int progress,
+                         uint32_t seed) {
+    c.StopTransition();
+    c.Style = pic::TShowStyle(style);
+    c.StartTransition();
+    *c.OldBitmap() = old;
+    platform::RandSeed(seed);
+    if (c.Progress() == progress)
+        c.RenderFrame();
+    else
+        c.SetProgress(unsigned(progress));
+    return c.ScreenBitmap;
+}
+
+// Pixels where the earlier pieces of a multi-piece style may draw at progress 0; each of
+// those pieces must be at most one pixel thin there.
+std::vector<bool> EarlierPiecesAtStart(int style, int w, int h, unsigned step) {
+    std::vector<bool> mask(size_t(w) * size_t(h), false);
+    const pic::TEffect& e = pic::Effect(style);
+    if (e.Kind != pic::TEffectKind::Pieces)
+        return mask;
+    std::vector<pic::TPiece> pieces;
+    e.Pieces(pic::MakeFrameVars(w, h, 0, int(step)), pieces);
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+        gfx::Rect d = pieces[i].D.Intersect({0, 0, w, h});
+        if (d.IsEmpty())
+            continue;
+        EXPECT_LE(std::min(d.Width(), d.Height()), 1) << "style " << style << " piece " << i;
+        for (int y = d.Top; y < d.Bottom; ++y)
+            for (int x = d.Left; x < d.Right; ++x)
+                mask[size_t(y) * size_t(w) + size_t(x)] = true;
+    }
+    return mask;
+}
+
+TEST(TransitionAllStyles, EndsShowTheTwoPicturesAndSeedsRepeat) {
+    platform::SetMainThread();
+    struct Size {
+        int W, H;
+    };
+    // Odd sizes catch off-by-one halves; the tall one takes the other branch of the frame
+    // variables.
+    for (Size size : {Size{41, 29}, Size{29, 41}}) {
+        gfx::Bitmap old = testpics::Photo(size.W, size.H, 3);
+        gfx::Bitmap fresh = testpics::Pattern(size.W, size.H, 4);
+        pic::TSkivoscreen c;
+        c.SetAutoSize(false);
+        c.SetBounds(0, 0, size.W, size.H);
+        c.SetManual(true);
+        c.Picture().SetBitmap(fresh);
+        for (int style = 0; style < 128; ++style) {
+            SCOPED_TRACE(testing::Message()
+                         << "style " << style << " frame " << size.W << "x" << size.H);
+            ASSERT_NE(pic::Effect(style).Kind, pic::TEffectKind::None) << "no effect";
+
+            EXPECT_EQ(Frame(c, old, style, 100, 1), fresh);
+
+            const gfx::Bitmap& start = Frame(c, old, style, 0, 1);
+            if (style == 0) {
+                EXPECT_EQ(start, fresh); // a cut shows the new picture whenever it draws
+            } else {
+                std::vector<bool> allowed = EarlierPiecesAtStart(style, size.W, size.H, c.Step());
+                int wrong = 0;
+                for (int y = 0; y < size.H; ++y)
+                    for (int x = 0; x < size.W; ++x)
+                        if (!allowed[size_t(y) * size_t(size.W) + size_t(x)] &&
+                            start.Pixel(x, y) != old.Pixel(x, y))
+                            ++wrong;
+                EXPECT_EQ(wrong, 0) << "pixels changed at progress 0";
+            }
+
+            for (int progress : {1, 37, 99}) {
+                gfx::Bitmap first = Frame(c, old, style, progress, 7);
+                EXPECT_EQ(Frame(c, old, style, progress, 7), first) << "progress " << progress;
+            }
+        }
+        c.StopTransition();
+    }
+}
+
+} // namespace

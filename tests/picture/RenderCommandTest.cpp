@@ -1,0 +1,121 @@
+// --render on the real program: small BMP pictures in, one frame out, and the error cases.
+
+#include "gfx/Codecs.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const gfx::TColor Red = gfx::RGB(255, 0, 0);
+const gfx::TColor Blue = gfx::RGB(0, 0, 255);
+
+class RenderCommand : public testing::Test {
+protected:
+    void SetUp() override {
+        Dir = fs::temp_directory_path() / ("render-test-" + std::to_string(getpid()));
+        fs::create_directories(Dir);
+        // The old picture is smaller than the new one: the rest of the old content is black.
+        gfx::SaveBmp(gfx::Bitmap(10, 6, Red), Path("old.bmp"));
+        gfx::SaveBmp(gfx::Bitmap(20, 10, Blue), Path("new.bmp"));
+        std::ofstream(Path("junk.bmp")) << "not a picture";
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    std::string Path(const std::string& name) const { return (Dir / name).string(); }
+
+    // Runs the program; returns its exit code and keeps what it printed on stderr.
+    int Run(const std::string& args) {
+        std::string cmd = std::string("'") + IMAGESAVER_BINARY + "' --render " + args + " 2>'" +
+                          Path("stderr.txt") + "' >/dev/null";
+        int status = std::system(cmd.c_str());
+        std::ifstream in(Path("stderr.txt"));
+        std::stringstream text;
+        text << in.rdbuf();
+        Stderr = text.str();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string Pictures() const {
+        return "--old '" + Path("old.bmp") + "' --new '" + Path("new.bmp") + "'";
+    }
+
+    fs::path Dir;
+    std::string Stderr;
+};
+
+TEST_F(RenderCommand, WritesTheFrame) {
+    struct Case {
+        std::string Args;
+        gfx::TColor AtLeft, AtRight, Below; // pixels (2, 2), (15, 2), (2, 8)
+    };
+    const Case cases[] = {
+        // A style beyond the table shows the old content: old picture on black.
+        {"--style 200 --progress 50", Red, 0, 0},
+        // The plain cut shows the new picture at any progress.
+        {"--style 0 --progress 10", Blue, Blue, Blue},
+        // Wipe from left half way: the left ten columns are new.
+        {"--style 5 --progress 50", Blue, 0, Blue},
+        {"--style 5 --progress 0 --step 7 --seed 3", Red, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (const char* ext : {".bmp", ".png"}) {
+            SCOPED_TRACE(c.Args + " " + ext);
+            std::string out = Path(std::string("out") + ext);
+            ASSERT_EQ(Run(Pictures() + " " + c.Args + " --out '" + out + "'"), 0) << Stderr;
+            if (std::string(ext) == ".png") {
+                // Only the BMP can be read back here; the PNG must at least be one.
+                std::ifstream in(out, std::ios::binary);
+                char magic[4] = {};
+                in.read(magic, 4);
+                EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+                continue;
+            }
+            gfx::Bitmap frame = gfx::LoadBmp(out);
+            ASSERT_EQ(frame.Width(), 20);
+            ASSERT_EQ(frame.Height(), 10);
+            EXPECT_EQ(frame.Pixel(2, 2), c.AtLeft);
+            EXPECT_EQ(frame.Pixel(15, 2), c.AtRight);
+            EXPECT_EQ(frame.Pixel(2, 8), c.Below);
+        }
+    }
+}
+
+TEST_F(RenderCommand, BadArgumentsPrintOneLineAndExitTwo) {
+    const std::string out = " --out '" + Path("out.bmp") + "'";
+    const std::string good = Pictures() + " --style 5 --progress 50";
+    const std::string cases[] = {
+        "",
+        good,                                             // no --out
+        Pictures() + " --progress 50" + out,              // no --style
+        Pictures() + " --style five --progress 50" + out, // not a number
+        Pictures() + " --style 5 --progress 101" + out,   // out of range
+        good + " --step 0" + out,                         // step out of range
+        good + " --seed -1" + out,                        // seed out of range
+        good + " --colour red" + out,                     // unknown option
+        good + " --out",                                  // missing value
+        good + " --out '" + Path("out.gif") + "'",        // unknown output type
+        "--old '" + Path("none.bmp") + "' --new '" + Path("new.bmp") + "' --style 5 --progress 50" +
+            out, // missing picture
+        "--old '" + Path("old.bmp") + "' --new '" + Path("junk.bmp") + "' --style 5 --progress 50" +
+            out, // unreadable picture
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(Run(args), 2);
+        EXPECT_FALSE(Stderr.empty());
+        EXPECT_EQ(Stderr.find('\n'), Stderr.size() - 1) << Stderr;
+        EXPECT_FALSE(fs::exists(Path("out.bmp")));
+    }
+}
+
+} // namespace
