@@ -130,3 +130,12 @@ MatchedFont MatchFont(const std::string& name, bool bold, bool italic) {
 }
 
 } // namespace gfx
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps a few hundred bytes of its start-up state out of the leak checker's sight
+// until FcFini, which cannot safely run while other code (the window toolkit) may still hold
+// fontconfig objects. Leak checks of the sanitizer builds skip that library's allocations.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
