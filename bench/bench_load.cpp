@@ -1,0 +1,201 @@
+// What loading a camera photo costs the show: a 24-megapixel JPEG decoded and prepared for a
+// 1920 x 1080 screen by the picture control, against the bare libjpeg decode of the same file
+// in the same run. The ratio is what matters; the target is at most 1.5.
+
+#include "gfx/Codecs.h"
+#include "picture/Skivoscreen.h"
+#include "platform/MainThread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <jpeglib.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int PhotoW = 6000, PhotoH = 4000;
+std::string PhotoPath;
+
+// Smooth shading, a few hard edges and fine grain: compresses and decodes like a photo, unlike
+// a flat test card.
+gfx::Bitmap MakePhoto() {
+    gfx::Bitmap bmp(PhotoW, PhotoH);
+    std::vector<float> sx(PhotoW), sy(PhotoH);
+    for (int x = 0; x < PhotoW; ++x)
+        sx[size_t(x)] = 60.0f * std::sin(x * 0.0021f) + 25.0f * std::sin(x * 0.031f);
+    for (int y = 0; y < PhotoH; ++y)
+        sy[size_t(y)] = 50.0f * std::cos(y * 0.0017f) + 20.0f * std::sin(y * 0.043f);
+    auto clamp = [](float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f)); };
+    uint32_t seed = 12345;
+    for (int y = 0; y < PhotoH; ++y) {
+        uint8_t* row = bmp.ScanLine(y);
+        for (int x = 0; x < PhotoW; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            float grain = float(int(seed >> 28) - 8);
+            bool building = (x / 700 + y / 900) % 3 == 0 && y > 1500;
+            float base = 128 + sx[size_t(x)] + sy[size_t(y)] + (building ? -40.0f : 0.0f);
+            row[x * 3 + 0] = clamp(base + 30 + grain - y * 0.01f);
+            row[x * 3 + 1] = clamp(base + grain);
+            row[x * 3 + 2] = clamp(base - 20 + grain + x * 0.008f);
+        }
+    }
+    return bmp;
+}
+
+void WriteJpeg(const std::string& path, const gfx::Bitmap& bmp) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = JDIMENSION(bmp.Width());
+    cinfo.image_height = JDIMENSION(bmp.Height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(bmp.ScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+}
+
+// The reference: libjpeg alone, full size, the same decoding settings, into a new buffer each
+// time (a warm buffer reused across iterations would skip the page faults any real load pays).
+void BareDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        FILE* f = std::fopen(PhotoPath.c_str(), "rb");
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr jerr;
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, f);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_EXT_BGR;
+        cinfo.dct_method = JDCT_ISLOW;
+        cinfo.do_fancy_upsampling = TRUE;
+        jpeg_start_decompress(&cinfo);
+        size_t stride = size_t(cinfo.output_width) * 3;
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[stride * cinfo.output_height]);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = pixels.get() + stride * cinfo.output_scanline;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+        benchmark::DoNotOptimize(pixels.get());
+    }
+}
+
+// The project's decoder alone, to tell its share from the fitting's.
+void DecodeOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        gfx::Bitmap bmp = gfx::LoadJpeg(PhotoPath);
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+}
+
+// What the show does per picture: load, fit to the screen, and the rest of the chain.
+void LoadAndFit(benchmark::State& state) {
+    pic::TSkivoscreen control;
+    control.SetAutoSize(false);
+    control.SetBounds(0, 0, 1920, 1080);
+    control.FitToControl = true;
+    for (auto _ : state) {
+        control.LoadPictureFile(PhotoPath);
+        if (control.Picture().Height() != 1080) {
+            state.SkipWithError("the photo was not prepared");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BareDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
+BENCHMARK(DecodeOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
+BENCHMARK(LoadAndFit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
+
+// Prints the usual table and keeps each benchmark's times for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Times, CpuTimes;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred) {
+                Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                CpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
+    }
+};
+
+double Find(const std::map<std::string, double>& times, const std::string& prefix) {
+    for (auto& [name, t] : times)
+        if (name.rfind(prefix, 0) == 0)
+            return t;
+    return 0;
+}
+
+void PrintRatios(const std::map<std::string, double>& times, const char* clock) {
+    double bare = Find(times, "BareDecode"), decode = Find(times, "DecodeOnly"),
+           load = Find(times, "LoadAndFit");
+    if (bare <= 0 || load <= 0)
+        return;
+    std::printf("%s: decode by the codec / bare libjpeg: %.2fx\n", clock, decode / bare);
+    std::printf("%s: load and fit to 1920 x 1080 / bare libjpeg: %.2fx (target <= 1.50)\n", clock,
+                load / bare);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::SetMainThread();
+    benchmark::Initialize(&argc, argv);
+    auto dir = std::filesystem::temp_directory_path() / ("bench_load_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    PhotoPath = (dir / "photo.jpg").string();
+    WriteJpeg(PhotoPath, MakePhoto());
+    std::printf("photo: %d x %d, %.1f MB JPEG\n", PhotoW, PhotoH,
+                double(std::filesystem::file_size(PhotoPath)) / 1e6);
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(dir);
+
+    PrintRatios(reporter.Times, "wall clock");
+    // The fit runs on two threads, so processor time adds both; on a busy machine the wall
+    // clock suffers when the second core is taken.
+    PrintRatios(reporter.CpuTimes, "processor time");
+    return 0;
+}
