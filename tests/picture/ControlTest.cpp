@@ -520,6 +520,24 @@ TEST_F(ControlTest, ClearOldPictureShowsColourAndBackgroundAgain) {
     EXPECT_EQ(Letters(c.PaintBuffer), (std::vector<std::string>{"kkk"}));
 }
 
+TEST_F(ControlTest, ClearOldPictureLeavesARunningTransitionAlone) {
+    TestControl c;
+    c.SetAutoSize(false);
+    c.SetBounds(0, 0, 3, 1);
+    c.Color = Palette.at('k');
+    auto p = PictureOf(Picture({"rgb"}));
+    c.SetPicture(&p);
+    c.SetManual(true); // the transition stays running until stopped
+    c.StartTransition();
+    ASSERT_TRUE(c.Running());
+    const Bitmap frame = c.ScreenBitmap;
+    c.ClearOldPicture();
+    EXPECT_TRUE(c.ScreenBitmap == frame);
+    c.StopTransition();
+    c.ClearOldPicture();
+    EXPECT_TRUE(c.ScreenBitmap.Empty());
+}
+
 // Records what Painting showed while it painted and can fail on request.
 class ProbeControl : public TSkivoscreen {
 public:
