@@ -199,9 +199,31 @@ const TIniFile::Parsed& TIniFile::Load() const {
     return *FCache;
 }
 
+const TIniFile::Parsed& TIniFile::Current() const {
+    return FPending ? *FPending : Load();
+}
+
+void TIniFile::BeginUpdate() {
+    FUpdating = true;
+}
+
+void TIniFile::EndUpdate() {
+    FUpdating = false;
+    if (!FPending)
+        return;
+    std::shared_ptr<Parsed> pending = std::move(FPending);
+    FCache.reset();
+    WriteFileAtomically(FFileName, pending->Text);
+}
+
+void TIniFile::CancelUpdate() {
+    FUpdating = false;
+    FPending.reset();
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view def) const {
-    const Parsed& p = Load();
+    const Parsed& p = Current();
     const Parsed::Key* k = p.Find(section, key);
     if (!k)
         return std::string(def);
@@ -230,7 +252,7 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 
 void TIniFile::ReadSection(std::string_view section, std::vector<std::string>& keys) const {
     keys.clear();
-    const Parsed& p = Load();
+    const Parsed& p = Current();
     const Parsed::Section* s = p.Find(section);
     if (!s)
         return;
@@ -247,11 +269,11 @@ void TIniFile::ReadSection(std::string_view section, std::vector<std::string>& k
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
-    return Load().Find(section) != nullptr;
+    return Current().Find(section) != nullptr;
 }
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
-    return Load().Find(section, key) != nullptr;
+    return Current().Find(section, key) != nullptr;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -263,7 +285,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         return out;
     };
     std::string sec = oneLine(section), name = oneLine(key), val = oneLine(value);
-    const Parsed& p = Load();
+    const Parsed& p = Current();
     const std::string& text = p.Text;
     std::string out;
     if (const Parsed::Key* k = p.Find(sec, name)) {
@@ -287,6 +309,13 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         if (!out.empty())
             out += p.Eol;
         out += "[" + sec + "]" + p.Eol + name + "=" + val + p.Eol;
+    }
+    if (FUpdating) {
+        auto pending = std::make_shared<Parsed>();
+        pending->Text = std::move(out);
+        pending->Parse();
+        FPending = std::move(pending);
+        return;
     }
     FCache.reset();
     WriteFileAtomically(FFileName, out);

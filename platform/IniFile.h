@@ -58,13 +58,23 @@ public:
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
+    // Between BeginUpdate and EndUpdate writes collect in memory (reads see them) and
+    // EndUpdate puts them into the file in one atomic replacement: all of them or, when it
+    // throws, none. CancelUpdate drops them.
+    void BeginUpdate();
+    void EndUpdate();
+    void CancelUpdate();
+
     struct Parsed;
 
 private:
     const Parsed& Load() const;
+    const Parsed& Current() const;
 
     std::string FFileName;
     mutable std::shared_ptr<Parsed> FCache;
+    std::shared_ptr<Parsed> FPending;
+    bool FUpdating = false;
 };
 
 // Replaces path with content atomically (temporary file beside it, then rename), keeping the

@@ -295,8 +295,11 @@ void LoadSettings() {
 }
 
 void SaveSettings() {
+    platform::TIniFile& ini = Ini();
     try {
-        platform::TIniFile& ini = Ini();
+        // One replacement of the file for the whole save: the dialog's OK does not wait for
+        // 77 of them, and a save is never half done.
+        ini.BeginUpdate();
         const TSaverSetting& s = SaverSetting;
         for (const TSettingField* f : SaveOrder()) {
             std::visit(
@@ -311,9 +314,10 @@ void SaveSettings() {
                 },
                 f->Field);
         }
+        ini.EndUpdate();
     } catch (...) {
-        // A failed save is abandoned without a word; the file stays as the failed write
-        // found it.
+        // A failed save is abandoned without a word; the file stays as it was.
+        ini.CancelUpdate();
     }
 }
 

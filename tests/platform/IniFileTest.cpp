@@ -140,6 +140,31 @@ TEST(IniFile, TheFirstWriteCreatesTheFile) {
               1);
 }
 
+TEST(IniFile, AnUpdateWritesAllItsKeysAtOnceOrNone) {
+    TempFolder tmp;
+    std::string path = tmp.Write("a.ini", "[S]\nK=1\n");
+    TIniFile ini(path);
+    ini.BeginUpdate();
+    ini.WriteString("S", "K", "2");
+    ini.WriteString("T", "L", "3");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "2"); // reads see what is pending
+    EXPECT_EQ(ReadFile(path), "[S]\nK=1\n");
+    ini.EndUpdate();
+    EXPECT_EQ(ReadFile(path), "[S]\nK=2\n\n[T]\nL=3\n");
+
+    ini.BeginUpdate();
+    ini.WriteString("S", "K", "dropped");
+    ini.CancelUpdate();
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "2");
+
+    ::chmod(path.c_str(), 0444);
+    ini.BeginUpdate();
+    ini.WriteString("S", "K", "4");
+    EXPECT_THROW(ini.EndUpdate(), platform::EIniFileException);
+    EXPECT_EQ(ReadFile(path), "[S]\nK=2\n\n[T]\nL=3\n");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "2");
+}
+
 TEST(IniFile, AValueCannotSlipALineIntoTheFile) {
     TempFolder tmp;
     TIniFile ini(tmp.Path("a.ini"));

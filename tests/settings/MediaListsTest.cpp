@@ -1,0 +1,149 @@
+#include "settings/MediaLists.h"
+
+#include "SettingsFixture.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace settings;
+
+using MediaLists = SettingsFixture;
+
+TEST_F(MediaLists, ResolveMediaPathFindsMovedFiles) {
+    std::string pics = Tmp.MakeDir("pics");
+    Tmp.Write("pics/a=b.jpg", "x");
+    Tmp.Write("pics/here.jpg", "x");
+    Tmp.Write("prog/moved.jpg", "x");
+    Tmp.Write("prog/both.jpg", "x");
+    Tmp.Write("data/sample/both.jpg", "x");
+    Tmp.Write("data/sample/sample.jpg", "x");
+    Tmp.Write("data/sample/Pics", "a file named like a folder");
+    const std::string P = ProgramDir, S = DataFolder + "sample/";
+    struct Case {
+        std::string Path;
+        bool Usable;
+        std::string Result;
+    };
+    const Case cases[] = {
+        {"", false, ""},
+        {"**", false, "="}, // decoded, then not found
+        {"http://example.org/a.jpg", true, "http://example.org/a.jpg"},
+        {"C:\\Pics\\", true, "C:/Pics/"}, // a folder, whether or not it exists
+        {pics + "here.jpg", true, pics + "here.jpg"},
+        {pics + "a**b.jpg", true, pics + "a=b.jpg"},
+        {"D:\\Old\\moved.jpg", true, P + "moved.jpg"},
+        {"/gone/both.jpg", true, P + "both.jpg"}, // the program's folder comes first
+        {"/gone/sample.jpg", true, S + "sample.jpg"},
+        {"C:\\Pics", true, S + "Pics"}, // no final separator: only a file of that name
+        {Tmp.Dir() + "pics", false, Tmp.Dir() + "pics"},
+        {"/gone/missing.jpg", false, "/gone/missing.jpg"},
+        {"/gone/..", false, "/gone/.."},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.Path;
+        EXPECT_EQ(ResolveMediaPath(path), c.Usable) << c.Path;
+        EXPECT_EQ(path, c.Result) << c.Path;
+    }
+}
+
+TEST_F(MediaLists, APictureFolderAddsItsJpgThenGifThenBmpFiles) {
+    std::string pics = Tmp.MakeDir("pics");
+    for (const char* name : {"b.JPG", "a.jpg", "c.gif", "d.bmp", "e.jpeg", "f.png", ".h.jpg"})
+        Tmp.Write(std::string("pics/") + name, "x");
+    Tmp.MakeDir("pics/sub.jpg");
+    WriteSettings("[Pictures]\n" + pics + "=1\n");
+    LoadMediaSection("Pictures", *SaverSetting.PictureList);
+    const TStringList& list = *SaverSetting.PictureList;
+    ASSERT_EQ(list.size(), 5u);
+    // Directory order within a mask, the masks in their order.
+    TStringList jpgs(list.begin(), list.begin() + 3);
+    std::sort(jpgs.begin(), jpgs.end());
+    EXPECT_EQ(jpgs, (TStringList{pics + ".h.jpg", pics + "a.jpg", pics + "b.JPG"}));
+    EXPECT_EQ(list[3], pics + "c.gif");
+    EXPECT_EQ(list[4], pics + "d.bmp");
+}
+
+TEST_F(MediaLists, SectionEntriesAreSwitchedAndDecoded) {
+    std::string pics = Tmp.MakeDir("pics");
+    for (const char* name : {"on.jpg", "off.jpg", "empty.jpg", "word.jpg", "a=b.jpg"})
+        Tmp.Write(std::string("pics/") + name, "x");
+    WriteSettings("[Pictures]\n" + pics + "on.jpg=1\n" + pics + "off.jpg=0\n" + pics +
+                  "empty.jpg=\n" + pics + "word.jpg=yes\n" + pics + "a**b.jpg=1\n" +
+                  "http://example.org/x.jpg=1\n" + "/gone/missing.jpg=1\n" +
+                  "[Music]\nD:\\Music\\=1\n" + pics + "=1\n/gone/song.mp3=1\n" +
+                  "[Flash]\nhttp://example.org/movie.swf=\n" + "[Video]\n" + pics +
+                  "=0\n[Web]\nhttp://example.org/=1\n");
+    TSaverSetting& s = SaverSetting;
+    LoadMediaSection("Pictures", *s.PictureList);
+    LoadMediaSection("Music", *s.MusicList);
+    LoadMediaSection("Flash", *s.FlashList);
+    LoadMediaSection("Video", *s.VideoList);
+    LoadMediaSection("Web", *s.WebList);
+    EXPECT_EQ(*s.PictureList, (TStringList{pics + "on.jpg", pics + "empty.jpg", pics + "word.jpg",
+                                           pics + "a=b.jpg", "http://example.org/x.jpg"}));
+    EXPECT_EQ(*s.MusicList, (TStringList{"D:/Music/", pics}));
+    EXPECT_EQ(*s.FlashList, (TStringList{"http://example.org/movie.swf"}));
+    EXPECT_TRUE(s.VideoList->empty());
+    EXPECT_EQ(*s.WebList, (TStringList{"http://example.org/"}));
+
+    // The on/off value is read under the key as written, "**" and all.
+    WriteSettings("[Pictures]\n" + pics + "a**b.jpg=0\n");
+    s.PictureList->clear();
+    LoadMediaSection("Pictures", *s.PictureList);
+    EXPECT_TRUE(s.PictureList->empty());
+    LoadMediaSection("Nothing", *s.PictureList);
+    EXPECT_TRUE(s.PictureList->empty());
+}
+
+TEST_F(MediaLists, AFileIsListedOnceWhenItsFolderFollows) {
+    std::string pics = Tmp.MakeDir("Pics");
+    Tmp.Write("Pics/Sea.jpg", "x");
+    std::string upper = pics.substr(0, pics.size() - 5) + "PICS/SEA.JPG";
+    Tmp.Write("PICS/SEA.JPG", "x"); // the other spelling exists too on this file system
+    WriteSettings("[Pictures]\n" + upper + "=1\n" + pics + "=1\n");
+    LoadMediaSection("Pictures", *SaverSetting.PictureList);
+    EXPECT_EQ(*SaverSetting.PictureList, (TStringList{upper}));
+
+    // Folder first, then the file alone: listed twice.
+    SaverSetting.PictureList->clear();
+    WriteSettings("[Pictures]\n" + pics + "=1\n" + pics + "Sea.jpg=1\n");
+    LoadMediaSection("Pictures", *SaverSetting.PictureList);
+    EXPECT_EQ(*SaverSetting.PictureList, (TStringList{pics + "Sea.jpg", pics + "Sea.jpg"}));
+}
+
+TEST_F(MediaLists, AWebFolderAddsTheAddressesOfItsShortcuts) {
+    std::string links = Tmp.MakeDir("links");
+    Tmp.Write("links/one.url", "[InternetShortcut]\r\nURL=http://one.example/\r\n");
+    Tmp.Write("links/TWO.URL", "[InternetShortcut]\nurl=\"http://two.example/\"\n");
+    Tmp.Write("links/none.url", "[InternetShortcut]\nIconIndex=0\n");
+    Tmp.Write("links/other.txt", "[InternetShortcut]\nURL=http://no.example/\n");
+    WriteSettings("[Web]\n" + links + "=1\n");
+    LoadMediaSection("Web", *SaverSetting.WebList);
+    TStringList got = *SaverSetting.WebList;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (TStringList{"http://one.example/", "http://two.example/"}));
+}
+
+TEST_F(MediaLists, FoldersThatCannotBeReadAddNothing) {
+    WriteSettings("[Pictures]\n/no/such/folder/=1\n[Web]\n/no/such/folder/=1\n");
+    // A folder that does not exist is not expanded: its path is kept as an entry, as for the
+    // other sections, and adds no files.
+    LoadMediaSection("Pictures", *SaverSetting.PictureList);
+    EXPECT_EQ(*SaverSetting.PictureList, (TStringList{"/no/such/folder/"}));
+    TStringList list{"x"};
+    AddPictureFolder("/no/such/folder/", list);
+    AddShortcutFolder("/no/such/folder/", list);
+    EXPECT_EQ(list, (TStringList{"x"}));
+    if (::geteuid() != 0) { // the superuser reads any folder
+        std::string locked = Tmp.MakeDir("locked");
+        Tmp.Write("locked/a.jpg", "x");
+        ::chmod(locked.c_str(), 0);
+        AddPictureFolder(locked, list);
+        EXPECT_EQ(list, (TStringList{"x"}));
+    }
+}
+
+} // namespace
