@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace gfx {
@@ -15,13 +17,44 @@ void CopyPixel(uint8_t* d, const uint8_t* s) {
     d[2] = s[2];
 }
 
+// Short spans (the narrow columns of band regions) are copied inline: a library call costs more
+// than the bytes. Overlapping moves cover the lengths between the power-of-two sizes.
+inline void CopySpan(uint8_t* d, const uint8_t* s, size_t n) {
+    if (n >= 32) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        uint8_t a[16], b[16];
+        std::memcpy(a, s, 16);
+        std::memcpy(b, s + n - 16, 16);
+        std::memcpy(d, a, 16);
+        std::memcpy(d + n - 16, b, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = s[i];
+    }
+}
+
 // The source index of destination index i when n source pixels are spread over m destination
 // pixels: the pixel under the destination pixel's centre, taken a hair to the left (1/65536) so
 // that a centre falling exactly on a source pixel boundary picks the left one.
 int NearestIndex(int64_t i, int64_t n, int64_t m) {
-    __int128 centre = (__int128(2 * i + 1) * n * 65536) / (2 * m);
-    int64_t k = int64_t((centre - 1) >> 16);
-    return int(std::clamp<int64_t>(k, 0, n - 1));
+    const int64_t scaledCentre = (2 * i + 1) * n; // below 2^33 * 2^31; times 65536 may not fit
+    int64_t centre = scaledCentre < (int64_t(1) << 46)
+                         ? scaledCentre * 65536 / (2 * m)
+                         : int64_t((__int128(scaledCentre) * 65536) / (2 * m));
+    return int(std::clamp<int64_t>((centre - 1) >> 16, 0, n - 1));
 }
 
 // One destination row of a nearest-pixel copy: xoff holds byte offsets into the source row.
@@ -104,14 +137,28 @@ void DrawBitmap(Bitmap& dst, int x, int y, const Bitmap& src) {
 void CopyThroughRegion(Bitmap& dst, const Bitmap& src, const Region& rgn) {
     if (&dst == &src)
         return;
-    Rect bounds = dst.Bounds().Intersect(src.Bounds());
-    for (const Rect& r : rgn.Rects()) {
-        Rect v = r.Intersect(bounds);
-        if (v.IsEmpty())
-            continue;
-        size_t offset = size_t(v.Left) * 3, bytes = size_t(v.Width()) * 3;
-        for (int y = v.Top; y < v.Bottom; ++y)
-            std::memcpy(dst.ScanLine(y) + offset, src.ScanLine(y) + offset, bytes);
+    const Rect bounds = dst.Bounds().Intersect(src.Bounds());
+    const std::span<const Rect> rects = rgn.Rects();
+    // The rectangles come in bands sharing Top and Bottom. Walking a band row by row touches
+    // each row once; rectangle by rectangle, narrow columns would sweep the band many times.
+    for (size_t first = 0; first < rects.size();) {
+        size_t end = first + 1;
+        while (end < rects.size() && rects[end].Top == rects[first].Top)
+            ++end;
+        const int top = std::max(rects[first].Top, bounds.Top);
+        const int bottom = std::min(rects[first].Bottom, bounds.Bottom);
+        for (int y = top; y < bottom; ++y) {
+            uint8_t* out = dst.ScanLine(y);
+            const uint8_t* in = src.ScanLine(y);
+            for (size_t i = first; i < end; ++i) {
+                const int left = std::max(rects[i].Left, bounds.Left);
+                const int right = std::min(rects[i].Right, bounds.Right);
+                if (right > left)
+                    CopySpan(out + size_t(left) * 3, in + size_t(left) * 3,
+                             size_t(right - left) * 3);
+            }
+        }
+        first = end;
     }
 }
 
@@ -119,7 +166,7 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
                  bool mirrorX, bool mirrorY) {
     if (d.IsEmpty())
         return;
-    Rect s = sIn.Intersect(src.Bounds());
+    const Rect s = sIn.Intersect(src.Bounds());
     if (s.IsEmpty())
         return;
     Rect vis = d.Intersect(dst.Bounds());
@@ -135,51 +182,53 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
 
     const int dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
     const bool identityX = sw == dw && !mirrorX;
-    OffsetMap map(identityX ? 0 : vis.Width());
-    uint32_t* xoff = map.Data();
+    OffsetMap columnMap(identityX ? 0 : vis.Width()), rowMap(vis.Height());
+    uint32_t* xoff = columnMap.Data();
+    uint32_t* srcRow = rowMap.Data();
     if (!identityX) {
         for (int x = vis.Left; x < vis.Right; ++x) {
             int k = NearestIndex(x - d.Left, sw, dw);
-            if (mirrorX)
-                k = sw - 1 - k;
-            xoff[x - vis.Left] = uint32_t(s.Left + k) * 3;
+            xoff[x - vis.Left] = uint32_t(s.Left + (mirrorX ? sw - 1 - k : k)) * 3;
         }
     }
-    auto sourceRow = [&](int y) {
+    for (int y = vis.Top; y < vis.Bottom; ++y) {
         int k = NearestIndex(y - d.Top, sh, dh);
-        return s.Top + (mirrorY ? sh - 1 - k : k);
-    };
-
-    auto copyRect = [&](const Rect& r) {
-        const size_t bytes = size_t(r.Width()) * 3;
-        const size_t dstOffset = size_t(r.Left) * 3;
-        const uint32_t* rowMap = xoff + (r.Left - vis.Left);
-        int prevSy = -1;
-        for (int y = r.Top; y < r.Bottom; ++y) {
-            int sy = sourceRow(y);
-            uint8_t* out = dst.ScanLine(y) + dstOffset;
-            if (sy == prevSy) {
-                // Enlarging vertically repeats rows: copy the finished one.
-                std::memcpy(out, out - dst.Stride(), bytes);
-                continue;
-            }
-            prevSy = sy;
-            const uint8_t* in = src.ScanLine(sy);
-            if (identityX)
-                std::memcpy(out, in + size_t(s.Left + (r.Left - d.Left)) * 3, bytes);
-            else
-                GatherRow(out, in, rowMap, r.Width(), sy + 1 < src.Height());
-        }
-    };
-
-    if (!clip) {
-        copyRect(vis);
-        return;
+        srcRow[y - vis.Top] = uint32_t(s.Top + (mirrorY ? sh - 1 - k : k));
     }
-    for (const Rect& c : clip->Rects()) {
-        Rect r = c.Intersect(vis);
-        if (!r.IsEmpty())
-            copyRect(r);
+
+    // Without a clip the visible rectangle is the one band. With one, each band of the clip is
+    // walked row by row, so a row is finished before the next and can be repeated.
+    const std::span<const Rect> rects = clip ? clip->Rects() : std::span<const Rect>(&vis, 1);
+    for (size_t first = 0; first < rects.size();) {
+        size_t end = first + 1;
+        while (end < rects.size() && rects[end].Top == rects[first].Top)
+            ++end;
+        const int top = std::max(rects[first].Top, vis.Top);
+        const int bottom = std::min(rects[first].Bottom, vis.Bottom);
+        for (int y = top; y < bottom; ++y) {
+            const uint32_t sy = srcRow[y - vis.Top];
+            uint8_t* out = dst.ScanLine(y);
+            // Enlarging vertically repeats rows: copy the finished one.
+            const bool repeat = y > top && sy == srcRow[y - 1 - vis.Top];
+            const uint8_t* in = repeat ? out - dst.Stride() : src.ScanLine(int(sy));
+            const bool wideReadsOk = int(sy) + 1 < src.Height();
+            for (size_t i = first; i < end; ++i) {
+                const int left = std::max(rects[i].Left, vis.Left);
+                const int right = std::min(rects[i].Right, vis.Right);
+                if (right <= left)
+                    continue;
+                const size_t bytes = size_t(right - left) * 3;
+                if (repeat)
+                    CopySpan(out + size_t(left) * 3, in + size_t(left) * 3, bytes);
+                else if (identityX)
+                    CopySpan(out + size_t(left) * 3, in + size_t(s.Left + (left - d.Left)) * 3,
+                             bytes);
+                else
+                    GatherRow(out + size_t(left) * 3, in, xoff + (left - vis.Left), right - left,
+                              wideReadsOk);
+            }
+        }
+        first = end;
     }
 }
 

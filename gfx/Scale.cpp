@@ -6,10 +6,15 @@
 #include "gfx/Draw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace gfx {
 
@@ -109,40 +114,78 @@ struct ScaleJob {
     const Taps* Rows; // per visible row, absolute source rows
 };
 
-// Work rows of one thread, allocated by the caller so that the thread itself cannot fail.
+// Work memory of one thread, allocated by the caller so that the thread itself cannot fail:
+// the vertically summed row and the source rows of one destination row.
 struct RowBuffers {
-    std::vector<uint32_t> Acc;
     std::vector<uint16_t> Line;
-    explicit RowBuffers(size_t n) : Acc(n), Line(n) {}
+    std::vector<const uint8_t*> RowPtrs;
+    RowBuffers(size_t bytes, size_t taps) : Line(bytes), RowPtrs(taps) {}
 };
+
+uint16_t ToIntermediate(uint32_t sum) {
+    return uint16_t((sum + (1u << (IntermediateShift - 1))) >> IntermediateShift);
+}
+
+// The weighted sum of `count` source rows (n bytes each), in 16-bit values with 8 fraction
+// bits. This pass reads every source byte, so it carries most of the cost: with SSE2 it takes
+// two rows at a time, 16 bytes each, through 16-bit multiply-adds into 32-bit sums.
+void VerticalPass(uint16_t* line, const uint8_t* const* rows, const uint16_t* weights, int count,
+                  int n) {
+    int j = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(1 << (IntermediateShift - 1));
+    const __m128i bias32 = _mm_set1_epi32(32768);
+    const __m128i bias16 = _mm_set1_epi16(int16_t(-32768));
+    for (; j + 16 <= n; j += 16) {
+        __m128i sum0 = zero, sum1 = zero, sum2 = zero, sum3 = zero;
+        for (int k = 0; k < count; k += 2) {
+            // An odd last row is paired with itself at weight 0.
+            const bool pair = k + 1 < count;
+            const __m128i w =
+                _mm_set1_epi32(int(weights[k] | (uint32_t(pair ? weights[k + 1] : 0) << 16)));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + j));
+            const __m128i b =
+                pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + j)) : a;
+            const __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
+            const __m128i bLo = _mm_unpacklo_epi8(b, zero), bHi = _mm_unpackhi_epi8(b, zero);
+            sum0 = _mm_add_epi32(sum0, _mm_madd_epi16(_mm_unpacklo_epi16(aLo, bLo), w));
+            sum1 = _mm_add_epi32(sum1, _mm_madd_epi16(_mm_unpackhi_epi16(aLo, bLo), w));
+            sum2 = _mm_add_epi32(sum2, _mm_madd_epi16(_mm_unpacklo_epi16(aHi, bHi), w));
+            sum3 = _mm_add_epi32(sum3, _mm_madd_epi16(_mm_unpackhi_epi16(aHi, bHi), w));
+        }
+        // Results reach 65280: shift into the signed range to pack, then back.
+        auto toU16 = [&](__m128i lo, __m128i hi) {
+            lo = _mm_sub_epi32(_mm_srli_epi32(_mm_add_epi32(lo, round), IntermediateShift), bias32);
+            hi = _mm_sub_epi32(_mm_srli_epi32(_mm_add_epi32(hi, round), IntermediateShift), bias32);
+            return _mm_xor_si128(_mm_packs_epi32(lo, hi), bias16);
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + j), toU16(sum0, sum1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + j + 8), toU16(sum2, sum3));
+    }
+#endif
+    for (; j < n; ++j) {
+        uint32_t sum = 0;
+        for (int k = 0; k < count; ++k)
+            sum += uint32_t(weights[k]) * rows[k][j];
+        line[j] = ToIntermediate(sum);
+    }
+}
 
 void ScaleRows(const ScaleJob& job, RowBuffers& buffers, int rowFrom, int rowTo) {
     const int spanBytes = (job.SrcX1 - job.SrcX0) * 3;
-    std::vector<uint32_t>& acc = buffers.Acc;
-    std::vector<uint16_t>& line = buffers.Line;
     const Taps& rows = *job.Rows;
     const Taps& cols = *job.Cols;
     const int width = job.Vis.Width();
+    const uint8_t** rowPtrs = buffers.RowPtrs.data();
     for (int r = rowFrom; r < rowTo; ++r) {
         // Vertical: weighted sum of the source rows, over the needed columns only.
         const uint16_t* rw = rows.Weight.data() + rows.Offset[size_t(r)];
         const int first = rows.First[size_t(r)], count = rows.Count[size_t(r)];
-        uint32_t* a = acc.data();
-        {
-            const uint8_t* s = job.Src->ScanLine(first) + size_t(job.SrcX0) * 3;
-            const uint32_t w = rw[0];
-            for (int j = 0; j < spanBytes; ++j)
-                a[j] = w * s[j];
-        }
-        for (int k = 1; k < count; ++k) {
-            const uint8_t* s = job.Src->ScanLine(first + k) + size_t(job.SrcX0) * 3;
-            const uint32_t w = rw[k];
-            for (int j = 0; j < spanBytes; ++j)
-                a[j] += w * s[j];
-        }
-        uint16_t* l = line.data();
-        for (int j = 0; j < spanBytes; ++j)
-            l[j] = uint16_t((a[j] + (1u << (IntermediateShift - 1))) >> IntermediateShift);
+        for (int k = 0; k < count; ++k)
+            rowPtrs[k] = job.Src->ScanLine(first + k) + size_t(job.SrcX0) * 3;
+        uint16_t* l = buffers.Line.data();
+        VerticalPass(l, rowPtrs, rw, count, spanBytes);
 
         // Horizontal.
         uint8_t* out = job.Dst->ScanLine(job.Vis.Top + r) + size_t(job.Vis.Left) * 3;
@@ -192,10 +235,11 @@ void DrawScaled(Bitmap& dst, const Rect& d, const Bitmap& src) {
     // thread costs more to start than it saves.
     int64_t work = int64_t(srcX1 - srcX0) * (rows.First.back() + rows.Count.back() - rows.First[0]);
     const size_t spanBytes = size_t(srcX1 - srcX0) * 3;
-    RowBuffers mine(spanBytes);
+    const size_t taps = size_t(*std::max_element(rows.Count.begin(), rows.Count.end()));
+    RowBuffers mine(spanBytes, taps);
     if (work >= 2'000'000 && height >= 2 && std::thread::hardware_concurrency() >= 2) {
         const int half = height / 2;
-        RowBuffers theirs(spanBytes);
+        RowBuffers theirs(spanBytes, taps);
         std::thread helper;
         try {
             helper = std::thread(ScaleRows, std::cref(job), std::ref(theirs), half, height);
