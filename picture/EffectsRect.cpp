@@ -124,7 +124,7 @@ template <int K, bool Vertical> void AxisStyle(const TFrameVars& v, std::vector<
     }
 }
 
-// Two-axis styles. W, H, X, Y as in the frame variables; "whole" is the entire picture.
+// Two-axis styles: corners, centre, edges and quadrants.
 void Style35(const TFrameVars& v, std::vector<TPiece>& p) {
     p.clear();
     Add(p, {v.W - v.X, v.H - v.Y, v.W, v.H}, {0, 0, v.W, v.H});
