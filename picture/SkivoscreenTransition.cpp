@@ -9,7 +9,9 @@
 #include "platform/MainThread.h"
 #include "platform/Tick.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace pic {
 
@@ -21,6 +23,91 @@ void CopyWhole(gfx::Bitmap& dst, const gfx::Bitmap& src) {
         std::memcpy(dst.Bits(), src.Bits(), src.ByteSize());
     else
         gfx::DrawBitmap(dst, 0, 0, src);
+}
+
+// Short spans (band and strip regions are a few pixels wide) are cheaper copied inline than
+// through a library call; overlapping moves cover the lengths between the fixed sizes.
+inline void CopyBytes(uint8_t* d, const uint8_t* s, size_t n) {
+    if (n >= 32) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        uint8_t a[16], b[16];
+        std::memcpy(a, s, 16);
+        std::memcpy(b, s + n - 16, 16);
+        std::memcpy(d, a, 16);
+        std::memcpy(d + n - 16, b, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = s[i];
+    }
+}
+
+// Rows top..bottom of src into dst (same size): one block, as rows have no padding.
+void CopyRows(gfx::Bitmap& dst, const gfx::Bitmap& src, int top, int bottom) {
+    if (bottom > top)
+        std::memcpy(dst.ScanLine(top), src.ScanLine(top), size_t(bottom - top) * src.Stride());
+}
+
+// The old content everywhere but inside r, which the caller overwrites completely.
+void CopyOldAround(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx::Rect& r) {
+    CopyRows(screen, old, 0, r.Top);
+    size_t left = size_t(r.Left) * 3, right = size_t(r.Right) * 3, row = old.Stride();
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        std::memcpy(screen.ScanLine(y), old.ScanLine(y), left);
+        std::memcpy(screen.ScanLine(y) + right, old.ScanLine(y) + right, row - right);
+    }
+    CopyRows(screen, old, r.Bottom, old.Height());
+}
+
+// The old content outside the region and the new picture inside it, in one pass over the
+// frame instead of a whole copy followed by the region's part. Bands cut into many narrow
+// spans take the old row whole first: two calls per span would cost more than the bytes.
+void ComposeThroughRegion(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx::Bitmap& picture,
+                          const gfx::Region& rgn) {
+    const int w = screen.Width(), h = screen.Height();
+    const std::span<const gfx::Rect> rects = rgn.Rects();
+    int done = 0; // rows above this are composed
+    for (size_t first = 0; first < rects.size();) {
+        size_t end = first + 1;
+        while (end < rects.size() && rects[end].Top == rects[first].Top)
+            ++end;
+        const int top = std::max(rects[first].Top, done);
+        const int bottom = std::min(rects[first].Bottom, h);
+        if (top < bottom) {
+            CopyRows(screen, old, done, top);
+            const bool narrow = end - first > 8;
+            for (int y = top; y < bottom; ++y) {
+                uint8_t* out = screen.ScanLine(y);
+                const uint8_t* from = old.ScanLine(y);
+                const uint8_t* in = picture.ScanLine(y);
+                if (narrow)
+                    std::memcpy(out, from, screen.Stride());
+                int x = 0;
+                for (size_t i = first; i < end; ++i) {
+                    const int left = std::clamp(rects[i].Left, 0, w);
+                    const int right = std::clamp(rects[i].Right, 0, w);
+                    if (right <= left)
+                        continue;
+                    if (!narrow && left > x)
+                        CopyBytes(out + size_t(x) * 3, from + size_t(x) * 3, size_t(left - x) * 3);
+                    CopyBytes(out + size_t(left) * 3, in + size_t(left) * 3,
+                              size_t(right - left) * 3);
+                    x = right;
+                }
+                if (!narrow && x < w)
+                    CopyBytes(out + size_t(x) * 3, from + size_t(x) * 3, size_t(w - x) * 3);
+            }
+            done = bottom;
+        }
+        first = end;
+    }
+    CopyRows(screen, old, done, h);
 }
 
 void DrawPiece(gfx::Bitmap& dst, const gfx::Bitmap& src, const TPiece& piece) {
@@ -109,11 +196,19 @@ void TCustomSkivoscreen::RenderFrame() {
     if (!FOldBitmap || !FPictureBitmap)
         return;
     gfx::Bitmap& picture = *FPictureBitmap;
-    CopyWhole(ScreenBitmap, *FOldBitmap);
-    if (OnBeforeNewFrame)
-        OnBeforeNewFrame(this, picture, ScreenBitmap);
+    const gfx::Bitmap& old = *FOldBitmap;
+    const int progress = FProgress;
+    // When nobody looks at the frame between the old content and the effect, the old content
+    // is only copied where the effect leaves it showing: most frames then write each pixel
+    // once instead of twice. The result is the same frame.
+    const bool direct = !OnBeforeNewFrame && Style <= 127 && ScreenBitmap.Width() == old.Width() &&
+                        ScreenBitmap.Height() == old.Height();
+    if (!direct) {
+        CopyWhole(ScreenBitmap, old);
+        if (OnBeforeNewFrame)
+            OnBeforeNewFrame(this, picture, ScreenBitmap);
+    }
 
-    int progress = FProgress;
     TFrameVars v = MakeFrameVars(picture.Width(), picture.Height(), progress, FStep);
     TPiece last{{0, 0, v.W, v.H}, {0, 0, v.W, v.H}};
     if (Style > 127)
@@ -125,6 +220,8 @@ void TCustomSkivoscreen::RenderFrame() {
     switch (effect.Kind) {
     case TEffectKind::Cut:
         if (OnCustomDraw) {
+            if (direct)
+                CopyWhole(ScreenBitmap, old);
             OnCustomDraw(this, picture, ScreenBitmap);
         } else {
             CopyWhole(ScreenBitmap, picture);
@@ -135,33 +232,54 @@ void TCustomSkivoscreen::RenderFrame() {
         std::vector<TPiece>& pieces = FScratch.Pieces;
         pieces.clear();
         effect.Pieces(v, pieces);
-        if (!pieces.empty()) {
-            for (size_t i = 0; i + 1 < pieces.size(); ++i) {
-                DrawPiece(ScreenBitmap, picture, pieces[i]);
-                InvalidatePictureArea(pieces[i].D);
-            }
+        if (!pieces.empty())
             last = pieces.back();
+        if (direct && progress != 100) {
+            // The last piece writes every pixel of its D when it has a source to draw from.
+            gfx::Rect covered{};
+            if (progress != 0 && !last.S.Intersect(picture.Bounds()).IsEmpty())
+                covered = last.D.Intersect(old.Bounds());
+            if (covered.IsEmpty())
+                CopyWhole(ScreenBitmap, old);
+            else
+                CopyOldAround(ScreenBitmap, old, covered);
+        }
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+            // At 100 the whole picture follows, so only the invalidation matters.
+            if (!(direct && progress == 100))
+                DrawPiece(ScreenBitmap, picture, pieces[i]);
+            InvalidatePictureArea(pieces[i].D);
         }
         break;
     }
     case TEffectKind::Region:
         effect.Region(v, FFrameRegion, FScratch);
         regionBuilt = true;
+        if (direct && progress == 0)
+            CopyWhole(ScreenBitmap, old);
         break;
     case TEffectKind::Pixels:
+        if (direct)
+            CopyWhole(ScreenBitmap, old);
         effect.Pixels(v, picture, ScreenBitmap);
         break;
     case TEffectKind::None:
+        if (direct)
+            CopyWhole(ScreenBitmap, old);
         break;
     }
 
     if (progress == 100) {
         CopyWhole(ScreenBitmap, picture);
     } else if (progress != 0) {
-        if (regionBuilt)
-            gfx::CopyThroughRegion(ScreenBitmap, picture, FFrameRegion);
-        else if (effect.Kind == TEffectKind::Pieces)
+        if (regionBuilt) {
+            if (direct)
+                ComposeThroughRegion(ScreenBitmap, old, picture, FFrameRegion);
+            else
+                gfx::CopyThroughRegion(ScreenBitmap, picture, FFrameRegion);
+        } else if (effect.Kind == TEffectKind::Pieces) {
             DrawPiece(ScreenBitmap, picture, last);
+        }
     }
 
     InvalidatePictureArea(last.D);

@@ -20,6 +20,8 @@ const gfx::Bitmap& Frame(pic::TSkivoscreen& c, const gfx::Bitmap& old, int style
     c.Style = pic::TShowStyle(style);
     c.StartTransition();
     *c.OldBitmap() = old;
+    // Every pixel of a frame must be written: leftovers of an earlier frame would hide it.
+    c.ScreenBitmap.Fill(gfx::RGB(1, 254, 3));
     platform::RandSeed(seed);
     if (c.Progress() == progress)
         c.RenderFrame();
@@ -85,9 +87,15 @@ TEST(TransitionAllStyles, EndsShowTheTwoPicturesAndSeedsRepeat) {
                 EXPECT_EQ(wrong, 0) << "pixels changed at progress 0";
             }
 
-            for (int progress : {1, 37, 99}) {
+            for (int progress : {0, 1, 37, 99, 100}) {
+                SCOPED_TRACE(testing::Message() << "progress " << progress);
                 gfx::Bitmap first = Frame(c, old, style, progress, 7);
-                EXPECT_EQ(Frame(c, old, style, progress, 7), first) << "progress " << progress;
+                EXPECT_EQ(Frame(c, old, style, progress, 7), first) << "not repeatable";
+                // Watching the old content before the effect draws takes the plain composition
+                // path; the frame must not depend on it.
+                c.OnBeforeNewFrame = [](pic::TCustomSkivoscreen*, gfx::Bitmap&, gfx::Bitmap&) {};
+                EXPECT_EQ(Frame(c, old, style, progress, 7), first) << "differs when watched";
+                c.OnBeforeNewFrame = nullptr;
             }
         }
         c.StopTransition();
