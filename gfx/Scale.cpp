@@ -60,16 +60,15 @@ void BuildTaps(Taps& t, int64_t n, int64_t m, int64_t from, int64_t to) {
             int64_t lo = i * n, hi = (i + 1) * n;
             first = lo / m;
             int64_t last = (hi + m - 1) / m;
-            uint32_t sum = 0;
+            // Weights from the rounded running total, so they add up to WeightOne exactly and
+            // none goes negative however many taps there are.
+            int64_t covered = 0, given = 0;
             for (int64_t k = first; k < last; ++k) {
-                int64_t overlap = std::min((k + 1) * m, hi) - std::max(k * m, lo);
-                uint32_t weight = uint32_t((overlap * WeightOne * 2 + n) / (2 * n));
-                w.push_back(weight);
-                sum += weight;
+                covered += std::min((k + 1) * m, hi) - std::max(k * m, lo);
+                int64_t total = (covered * WeightOne * 2 + n) / (2 * n);
+                w.push_back(uint32_t(total - given));
+                given = total;
             }
-            // Rounding leaves the sum a little off; the largest tap absorbs the difference.
-            auto largest = std::max_element(w.begin(), w.end());
-            *largest = uint32_t(int64_t(*largest) + int64_t(WeightOne) - int64_t(sum));
         } else {
             // Centre-aligned linear interpolation: position ((2i + 1) n - m) / (2m).
             int64_t num = (2 * i + 1) * n - m, den = 2 * m;

@@ -286,9 +286,16 @@ TEST(DrawTest, DrawScaledKeepsAFlatColourFlat) {
         int W, H;
         Rect D;
     } cases[] = {
-        {37, 23, {1, 1, 11, 8}}, {3, 2, {0, 1, 11, 10}}, {40, 3, {2, 0, 9, 12}},
-        {1, 1, {1, 2, 6, 6}},    {6, 4, {3, 3, 9, 7}},   {97, 61, {-30, -20, 9, 9}},
+        {37, 23, {1, 1, 11, 8}},
+        {3, 2, {0, 1, 11, 10}},
+        {40, 3, {2, 0, 9, 12}},
+        {1, 1, {1, 2, 6, 6}},
+        {6, 4, {3, 3, 9, 7}},
+        {97, 61, {-30, -20, 9, 9}},
         {5, 300, {4, 0, 12, 7}},
+        // More source pixels per destination pixel than the weights have steps.
+        {20000, 2, {0, 0, 1, 1}},
+        {3, 20000, {5, 5, 7, 6}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
