@@ -11,6 +11,8 @@ namespace gfx {
 
 // Full size, JDCT_ISLOW, fancy upsampling, straight to B,G,R.
 Bitmap LoadJpeg(const std::string& path);
+// LoadJpeg into an existing bitmap, which keeps its content when the file cannot be decoded.
+void LoadJpegBitmap(const std::string& FileName, Bitmap& Bitmap);
 // First image only, at the logical screen's size (a degenerate screen falls back to the
 // frame's extent). Pixels the image does not draw (outside the frame, or transparent) are
 // background.

@@ -1,0 +1,176 @@
+#include "gfx/CodecUtil.h"
+#include "gfx/Codecs.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include <jerror.h>
+
+namespace gfx {
+
+namespace {
+
+// libjpeg's own working memory (a progressive file keeps every coefficient of the image) may
+// not grow past this, whatever the header claims.
+constexpr long MaxJpegWorkingMemory = 512L << 20;
+// Real progressive files have about ten scans; thousands of tiny ones only burn time.
+constexpr int MaxJpegScans = 1000;
+
+struct JpegErrorManager {
+    jpeg_error_mgr Manager;
+    jpeg_progress_mgr Progress;
+    std::jmp_buf Jump;
+    char Message[JMSG_LENGTH_MAX];
+};
+
+JpegErrorManager& ErrorsOf(j_common_ptr cinfo) {
+    return *reinterpret_cast<JpegErrorManager*>(cinfo->err);
+}
+
+[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
+    JpegErrorManager& errors = ErrorsOf(cinfo);
+    // Running out of the memory allowance surfaces as a missing temporary-file store.
+    if (cinfo->err->msg_code == JERR_NO_BACKING_STORE)
+        std::snprintf(errors.Message, JMSG_LENGTH_MAX, "picture needs too much memory to decode");
+    else
+        cinfo->err->format_message(cinfo, errors.Message);
+    std::longjmp(errors.Jump, 1);
+}
+
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0)
+        return;
+    // A truncated file would otherwise decode as grey rows and count as success; other
+    // warnings (stray bytes between markers and the like) leave a usable picture.
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
+        JpegErrorExit(cinfo);
+    cinfo->err->num_warnings++;
+}
+
+void JpegProgress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor)
+        return;
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number > MaxJpegScans) {
+        std::snprintf(ErrorsOf(cinfo).Message, JMSG_LENGTH_MAX, "too many progressive scans");
+        std::longjmp(ErrorsOf(cinfo).Jump, 1);
+    }
+}
+
+// The steps that may jump back on a libjpeg error live in functions of their own that hold
+// no C++ objects, so a longjmp never skips a destructor nor clobbers a local.
+bool CreateJpeg(jpeg_decompress_struct* cinfo) {
+    if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
+        return false;
+    jpeg_create_decompress(cinfo);
+    return true;
+}
+
+bool ReadJpegHeader(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size) {
+    if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
+        return false;
+    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->scale_num = cinfo->scale_denom = 1;
+    cinfo->dct_method = JDCT_ISLOW;
+    cinfo->do_fancy_upsampling = TRUE;
+    cinfo->quantize_colors = FALSE;
+    // libjpeg has no CMYK to RGB conversion; those are converted below.
+    bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_calc_output_dimensions(cinfo);
+    return true;
+}
+
+// For a progressive file this reads every scan, so damaged or missing data is found before
+// the bitmap is allocated.
+bool StartJpeg(jpeg_decompress_struct* cinfo) {
+    if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
+        return false;
+    jpeg_start_decompress(cinfo);
+    return true;
+}
+
+bool DecodeJpegRows(jpeg_decompress_struct* cinfo, Bitmap* bmp, uint8_t* cmykRow) {
+    if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
+        return false;
+    const JDIMENSION width = cinfo->output_width;
+    // Adobe's writers store CMYK inverted, and the Adobe marker is how a reader can tell.
+    const bool inverted = cinfo->saw_Adobe_marker;
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const int y = int(cinfo->output_scanline);
+        if (cmykRow == nullptr) {
+            JSAMPROW rows[4];
+            int count = 0;
+            for (; count < 4 && y + count < bmp->Height(); ++count)
+                rows[count] = bmp->ScanLine(y + count);
+            jpeg_read_scanlines(cinfo, rows, JDIMENSION(count));
+            continue;
+        }
+        JSAMPROW row = cmykRow;
+        jpeg_read_scanlines(cinfo, &row, 1);
+        uint8_t* dst = bmp->ScanLine(y);
+        for (JDIMENSION x = 0; x < width; ++x) {
+            const uint8_t* s = cmykRow + x * 4;
+            unsigned c = s[0], m = s[1], yellow = s[2], k = s[3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                yellow = 255 - yellow;
+                k = 255 - k;
+            }
+            dst[x * 3] = uint8_t((yellow * k + 127) / 255);
+            dst[x * 3 + 1] = uint8_t((m * k + 127) / 255);
+            dst[x * 3 + 2] = uint8_t((c * k + 127) / 255);
+        }
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+struct DecompressGuard {
+    jpeg_decompress_struct* Info;
+    ~DecompressGuard() { jpeg_destroy_decompress(Info); }
+};
+
+} // namespace
+
+Bitmap LoadJpeg(const std::string& path) {
+    std::vector<uint8_t> bytes = codec::ReadPictureFile(path);
+    return codec::WithFileName(path, [&] {
+        jpeg_decompress_struct cinfo{};
+        JpegErrorManager errors{};
+        cinfo.err = jpeg_std_error(&errors.Manager);
+        errors.Manager.error_exit = JpegErrorExit;
+        errors.Manager.emit_message = JpegEmitMessage;
+        errors.Progress.progress_monitor = JpegProgress;
+        if (!CreateJpeg(&cinfo))
+            codec::Fail(errors.Message);
+        DecompressGuard guard{&cinfo};
+        cinfo.mem->max_memory_to_use = MaxJpegWorkingMemory;
+        cinfo.progress = &errors.Progress;
+
+        if (!ReadJpegHeader(&cinfo, bytes.data(), bytes.size()))
+            codec::Fail(errors.Message);
+        CheckPictureSize(cinfo.output_width, cinfo.output_height);
+        if (!StartJpeg(&cinfo))
+            codec::Fail(errors.Message);
+        Bitmap bmp(int(cinfo.output_width), int(cinfo.output_height));
+        std::vector<uint8_t> cmykRow;
+        if (cinfo.out_color_space == JCS_CMYK)
+            cmykRow.resize(size_t(cinfo.output_width) * 4);
+        if (!DecodeJpegRows(&cinfo, &bmp, cmykRow.empty() ? nullptr : cmykRow.data()))
+            codec::Fail(errors.Message);
+        return bmp;
+    });
+}
+
+void LoadJpegBitmap(const std::string& fileName, Bitmap& bitmap) {
+    // The target keeps its picture when decoding fails.
+    bitmap = LoadJpeg(fileName);
+}
+
+} // namespace gfx
