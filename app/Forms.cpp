@@ -1,9 +1,38 @@
-// Placeholder until the windows land: every mode ends after start-up.
 #include "app/Forms.h"
+
+#include "app/Password.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Desktop.h"
+#include "show/FullscreenFormP.h"
+#include "show/PreviewFormP.h"
+
 namespace app {
-void RunMainForm(int, uint32_t) {}
-void RestoreForegroundWindow(uint32_t) {}
-uint32_t CurrentForegroundWindow() {
-    return 0;
+
+void RunMainForm(int runMode, uint32_t parentWindow) {
+    using platform::ui::TApplication;
+    if (runMode != 3 && runMode != 4)
+        return; // the settings dialog comes later; other modes have no form
+    // Without a display there is nothing to show on; the run ends quietly.
+    if (!TApplication::Initialize())
+        return;
+    if (runMode == 3) {
+        // The show is silent until a music player is wired in here.
+        show::TFullscreenForm form(VerifyPassword, nullptr);
+        form.Show();
+        TApplication::Run(form);
+    } else {
+        show::TPreviewForm form(parentWindow);
+        form.Show();
+        TApplication::Run(form);
+    }
 }
+
+void RestoreForegroundWindow(uint32_t window) {
+    platform::ui::SetForegroundWindow(window);
+}
+
+uint32_t CurrentForegroundWindow() {
+    return platform::ui::GetForegroundWindow();
+}
+
 } // namespace app

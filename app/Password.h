@@ -6,8 +6,9 @@
 
 namespace app {
 
-// Asks for the password before a show may close; true lets it close.
-bool VerifyPassword();
+// Asks for the password before a show may close; true lets it close. With toggleCursor the
+// cursor is shown while a password is asked for and hidden again afterwards.
+bool VerifyPassword(uint32_t ownerWindow, bool toggleCursor);
 // Runs the password change for the given parent window; the result code of the service, -1
 // when it is not available.
 int ChangePassword(uint32_t parentWindow);

@@ -1,0 +1,127 @@
+#include "platform/ui/Application.h"
+
+#include "platform/MainThread.h"
+#include "platform/ui/Desktop.h"
+#include "platform/ui/Form.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace platform::ui {
+
+namespace {
+
+std::vector<TApplicationEvents*> EventHandlers;
+bool Ready = false;
+bool Terminated = false;
+
+void NoOp(void*) {}
+
+void Wake() {
+    // The callback only ends the loop's wait; the loop serves the hand-off queue itself. The
+    // toolkit's ring of callbacks can be full for a moment: try again until it takes this.
+    while (Fl::awake(NoOp, nullptr) != 0)
+        std::this_thread::yield();
+}
+
+void Pump() {
+    Fl::check();
+}
+
+int Dispatch(int event, Fl_Window* window) {
+    switch (event) {
+    case FL_ENTER:
+    case FL_FOCUS:
+        // Passing these makes the toolkit send a mouse move straight to the window, past
+        // this filter; our windows have no widgets that need them.
+        return 1;
+    default:
+        break;
+    }
+    TInputEvent input;
+    input.Event = event;
+    input.Key = unsigned(Fl::event_key());
+    input.Button = Fl::event_button();
+    input.Alt = Fl::event_state(FL_ALT) != 0;
+    input.X = Fl::event_x();
+    input.Y = Fl::event_y();
+    input.WheelDelta = Fl::event_dy();
+    TMsg msg;
+    if (TranslateInput(input, msg) && TApplication::FilterMessage(msg))
+        return 1;
+    // A handler may have closed the window the event was for.
+    if (window && !window->shown())
+        return 1;
+    return Fl::handle_(event, window);
+}
+
+} // namespace
+
+bool TApplication::Initialize() {
+    if (Ready)
+        return true;
+    // Opening the display ourselves first: the toolkit ends the process when it cannot.
+    Display* probe = XOpenDisplay(nullptr);
+    if (!probe)
+        return false;
+    XCloseDisplay(probe);
+    SetMainThread();
+    Fl::lock();
+    Fl::visual(FL_RGB); // opens the display with a true-colour visual
+    InstallQuietErrorHandler();
+    Fl::event_dispatch(Dispatch);
+    SetWindowLoopHooks(Wake, Pump);
+    Ready = true;
+    return true;
+}
+
+bool TApplication::Initialized() {
+    return Ready;
+}
+
+void TApplication::Run(TForm& mainForm) {
+    Terminated = false;
+    while (!Terminated && mainForm.Visible()) {
+        Fl::wait(1e20);
+        platform::ProcessMessages();
+    }
+}
+
+void TApplication::Terminate() {
+    Terminated = true;
+}
+
+void TApplication::ProcessMessages() {
+    platform::ProcessMessages();
+}
+
+bool TApplication::FilterMessage(TMsg& msg) {
+    // A handler may remove itself (its form closes) while the message is delivered.
+    std::vector<TApplicationEvents*> handlers = EventHandlers;
+    bool handled = false;
+    for (TApplicationEvents* h : handlers) {
+        if (std::find(EventHandlers.begin(), EventHandlers.end(), h) == EventHandlers.end())
+            continue;
+        if (h->OnMessage)
+            h->OnMessage(msg, handled);
+        if (handled)
+            break;
+    }
+    return handled;
+}
+
+TApplicationEvents::TApplicationEvents() {
+    EventHandlers.push_back(this);
+}
+
+TApplicationEvents::~TApplicationEvents() {
+    EventHandlers.erase(std::remove(EventHandlers.begin(), EventHandlers.end(), this),
+                        EventHandlers.end());
+}
+
+} // namespace platform::ui

@@ -1,0 +1,46 @@
+#pragma once
+// What a screen saver asks of the desktop: the cursor display count, the screen-saver state
+// while a show runs, the foreground window, and facts about foreign windows (ids handed on
+// the command line).
+
+#include "gfx/Geometry.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace platform::ui {
+
+// X errors about windows that are gone (a preview's parent destroyed, a stale foreground id)
+// are expected here; they are ignored instead of printed. Installed by the display users.
+void InstallQuietErrorHandler();
+// Counts the X errors seen so far, so a caller can tell whether a request failed.
+unsigned long XErrorCount();
+
+// The cursor display count, counting like the Windows call: each show adds one, each hide
+// takes one away, and the cursor is visible while the count is 0 or more. Returns the new
+// count. The forms of this program follow it.
+int ShowCursor(bool show);
+int CursorDisplayCount();
+bool CursorVisible();
+// Called with the new visibility whenever it changes (the forms register here).
+void SetCursorVisibilityListener(std::function<void(bool visible)> listener);
+
+// While a show runs the X server's own saver and its power saving must not blank the screen;
+// ending gives back the timeout and power-saving state found at the start. Needs the window
+// layer's display (does nothing without one).
+void SetScreenSaverRunning(bool running);
+
+// The window in the foreground (_NET_ACTIVE_WINDOW of the desktop); 0 when there is none, no
+// window manager tells, or there is no display.
+uint32_t GetForegroundWindow();
+// Asks the window manager to activate the window; nothing when it is 0 or gone.
+void SetForegroundWindow(uint32_t window);
+
+// The root window of the default screen; 0 without a display.
+uint32_t RootWindowId();
+
+// A foreign window's rectangle on the screen (root coordinates); false when the id is no
+// window.
+bool GetForeignWindowRect(uint32_t window, gfx::Rect& rect);
+
+} // namespace platform::ui

@@ -1,0 +1,92 @@
+#pragma once
+// The slideshow: TRunSkivoscreen turns a form into a show (pictures on a timer, in order or
+// shuffled, through randomly chosen effects, with captions and backdrop), and
+// TFullscreenForm is the window of a show run: it covers the screen and ends exactly on the
+// input its exit settings name.
+
+#include "picture/Skivoscreen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Timer.h"
+#include "show/ShowForm.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace show {
+
+class TRunSkivoscreen {
+public:
+    // Builds the show in owner (none: a headless control, for tests) and arms the timer:
+    // the first picture comes about 100 ms later. Never throws; a failure leaves the driver
+    // as far as construction got.
+    TRunSkivoscreen(TShowForm* owner, bool preview);
+    ~TRunSkivoscreen();
+    TRunSkivoscreen(const TRunSkivoscreen&) = delete;
+    TRunSkivoscreen& operator=(const TRunSkivoscreen&) = delete;
+
+    void ApplySettings();
+    void ShowTimerTick();
+    void SelectNextPicture();
+    void ComposeCaption();
+    void StartNextTransition();
+    void TransitionComplete();
+    bool AllPicturesEqual() const;
+    void LoadScrambledPicture(const std::string& fileName);
+
+    std::unique_ptr<pic::TSkivoscreen> Viewer;
+    platform::ui::TTimer ShowTimer;
+    std::string CurrentPicture;
+    int32_t SequenceIndex = -1;
+    bool Preview = false;
+
+private:
+    TShowForm* FOwner = nullptr;
+};
+
+// The background music of a show. The show only starts and stops it; until a player is
+// wired in (Music stays null) the show is silent.
+class TShowMusic {
+public:
+    virtual ~TShowMusic() = default;
+    virtual void StopMusic() = 0;
+    virtual void SetMusicList(const std::vector<std::string>& files, bool randomOrder,
+                              bool loopList) = 0;
+    // An empty name plays the next file of the list.
+    virtual void PlayMusicFile(const std::string& fileName) = 0;
+    virtual void ClearMusicList() = 0;
+};
+
+// The show's password check: the owner window and whether to show the cursor during the
+// dialog; true lets the show close.
+using TVerifyPassword = std::function<bool(uint32_t ownerWindow, bool toggleCursor)>;
+
+// The mouse-move tolerance: moves still allowed before one ends the show.
+extern int32_t MouseMoveCount;
+
+class TFullscreenForm : public TShowForm {
+public:
+    explicit TFullscreenForm(TVerifyPassword verifyPassword, TShowMusic* music = nullptr);
+    ~TFullscreenForm() override;
+
+    void FormCreate();
+    void FormShow() override;
+    void FormClose() override;
+    void RequestClose();
+    void MouseTimerTimer();
+    void SetSaverRunning(bool ending, bool cursorFlag);
+    void ApplicationEvents1Message(platform::ui::TMsg& msg, bool& handled);
+    void StartMusic();
+
+    std::unique_ptr<TRunSkivoscreen> Runner;
+    platform::ui::TTimer MouseTimer;
+    platform::ui::TApplicationEvents ApplicationEvents1;
+
+private:
+    TVerifyPassword FVerifyPassword;
+    TShowMusic* FMusic;
+};
+
+} // namespace show

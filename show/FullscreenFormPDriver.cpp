@@ -1,0 +1,217 @@
+// TRunSkivoscreen: the slideshow driver.
+#include "show/FullscreenFormP.h"
+
+#include "platform/Random.h"
+#include "settings/FileHelpers.h"
+#include "settings/SaverSetting.h"
+#include "show/ScrambledPicture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace show {
+
+namespace {
+
+const settings::TStringList& Pictures() {
+    static const settings::TStringList none;
+    const auto& list = settings::SaverSetting.PictureList;
+    return list ? *list : none;
+}
+
+} // namespace
+
+TRunSkivoscreen::TRunSkivoscreen(TShowForm* owner, bool preview) : Preview(preview) {
+    try {
+        Viewer = std::make_unique<pic::TSkivoscreen>();
+        Viewer->Color = 0; // black
+        Viewer->Align = pic::alClient;
+        Viewer->SetAutoSize(false);
+        Viewer->SetBgMode(pic::bmNone);
+        Viewer->SetCenter(true);
+        Viewer->SetStretch(false);
+        Viewer->SetStretchFine(false);
+        if (owner) {
+            owner->InsertControl(Viewer.get());
+            FOwner = owner;
+        }
+        ApplySettings();
+        Viewer->FitToControl = true;
+        if (Preview)
+            Viewer->PadToClient = true;
+        Viewer->OnComplete = [this](pic::TCustomSkivoscreen*) { TransitionComplete(); };
+        CurrentPicture.clear();
+        SequenceIndex = -1;
+        ShowTimer.OnTimer = [this](platform::ui::TTimer*) { ShowTimerTick(); };
+        ShowTimer.SetInterval(100);
+        ShowTimer.SetEnabled(true);
+    } catch (...) {
+        // The show stays as far as it got; the window and its exit rules still work.
+    }
+}
+
+TRunSkivoscreen::~TRunSkivoscreen() {
+    ShowTimer.SetEnabled(false);
+    if (FOwner && Viewer)
+        FOwner->RemoveControl(Viewer.get());
+}
+
+void TRunSkivoscreen::ApplySettings() {
+    const settings::TSaverSetting& s = settings::SaverSetting;
+    settings::UseMediaPlayerForMp3 = s.MediaPlayerMp3;
+    Viewer->EnlargeSmall = s.StetchImage;
+    Viewer->Color = gfx::TColor(s.BackgroundColor);
+    struct TSpeed {
+        unsigned Step;
+        uint16_t Delay;
+    };
+    static constexpr TSpeed Speeds[] = {{10, 1}, {6, 20}, {4, 30}, {2, 30}, {1, 30}};
+    if (s.EffectSpeed >= 1 && s.EffectSpeed <= 5) {
+        Viewer->SetStep(Speeds[s.EffectSpeed - 1].Step);
+        Viewer->Delay = Speeds[s.EffectSpeed - 1].Delay;
+    }
+    Viewer->CaptionPosition = s.Position;
+    Viewer->CaptionLeft = s.X;
+    Viewer->CaptionTop = s.Y;
+    gfx::Font font;
+    font.Name = s.FontName;
+    font.Size = s.FontSize;
+    font.Color = gfx::TColor(s.FontColor);
+    font.Bold = s.FontBold;
+    font.Italic = s.FontItalic;
+    font.Underline = s.FontUnderline;
+    font.StrikeOut = s.FontStrikeout;
+    Viewer->CaptionFont = font;
+    Viewer->BackdropMode = 0;
+    if (Preview || s.Back_Mode_UseColor || !settings::FileExists(s.Back_Image_Filename))
+        return;
+    try {
+        if (!Viewer->BackdropPicture)
+            Viewer->BackdropPicture = std::make_unique<pic::TPicture>();
+        Viewer->LoadPictureInto(*Viewer->BackdropPicture, s.Back_Image_Filename);
+        Viewer->BackdropMode = s.Back_Image_UseTiled ? 1 : 2;
+    } catch (...) {
+        Viewer->BackdropMode = 0;
+    }
+}
+
+void TRunSkivoscreen::ShowTimerTick() {
+    ShowTimer.SetEnabled(false);
+    // Seconds to milliseconds; an interval below 0 never fires, like 0, and one beyond the
+    // timer's range waits as long as it can.
+    int64_t ms = int64_t(settings::SaverSetting.ImageInterval) * 1000;
+    ms = std::clamp<int64_t>(ms, 0, std::numeric_limits<uint32_t>::max());
+    ShowTimer.SetInterval(uint32_t(ms));
+    SelectNextPicture();
+    StartNextTransition();
+}
+
+bool TRunSkivoscreen::AllPicturesEqual() const {
+    const settings::TStringList& list = Pictures();
+    return std::all_of(list.begin(), list.end(),
+                       [&](const std::string& p) { return p == list.front(); });
+}
+
+void TRunSkivoscreen::SelectNextPicture() {
+    try {
+        const settings::TStringList& list = Pictures();
+        int count = int(list.size());
+        if (count >= 1) {
+            int index = 0;
+            if (AllPicturesEqual()) {
+                index = 0;
+            } else if (settings::SaverSetting.RandomImage) {
+                do
+                    index = platform::Random(count);
+                while (count >= 2 && list[size_t(index)] == CurrentPicture);
+            } else {
+                ++SequenceIndex;
+                if (SequenceIndex > count - 1)
+                    SequenceIndex = 0;
+                index = SequenceIndex;
+            }
+            CurrentPicture = list[size_t(index)];
+        }
+        if (settings::FileExists(CurrentPicture)) {
+            ComposeCaption();
+            if (settings::SaverSetting.ImageEncrypt)
+                LoadScrambledPicture(CurrentPicture);
+            else
+                Viewer->LoadPictureFile(CurrentPicture);
+        }
+    } catch (...) {
+        // The control keeps the picture it had.
+    }
+}
+
+void TRunSkivoscreen::ComposeCaption() {
+    const settings::TSaverSetting& s = settings::SaverSetting;
+    Viewer->CaptionText.clear();
+    if (s.ForceHide || s.Position == 0 || Preview)
+        return;
+    std::string text;
+    if (s.IncludeFilename) {
+        text = settings::FileNameNoExt(CurrentPicture);
+        if (s.Filepath)
+            text = ExtractFilePath(CurrentPicture) + text;
+        if (s.FileExt)
+            text += ExtractFileExt(CurrentPicture);
+    }
+    if (s.IncludeAdditionalText)
+        text = s.AddtionalText + text;
+    Viewer->CaptionText = text;
+    if (!text.empty())
+        Viewer->Refresh();
+}
+
+void TRunSkivoscreen::StartNextTransition() {
+    if (Pictures().empty())
+        return;
+    try {
+        const settings::TSaverSetting& s = settings::SaverSetting;
+        if (Viewer->Running()) {
+            Viewer->StopTransition();
+            SelectNextPicture();
+        }
+        int effect = 0;
+        bool anyEnabled = false;
+        for (int n = 1; n <= 127; ++n)
+            anyEnabled = anyEnabled || s.Transitions.test(size_t(n));
+        if (anyEnabled) {
+            do
+                effect = 1 + platform::Random(127);
+            while (!s.Transitions.test(size_t(effect)));
+        }
+        Viewer->RandomPlacement = s.RandomPosition;
+        Viewer->Style = pic::TShowStyle(effect);
+        if (s.AllowReverseTransition)
+            Viewer->Reverse = platform::Random(3) == 0;
+        if (s.ClearOldImage) {
+            Viewer->ClearOldPicture();
+            Viewer->Update();
+        }
+        Viewer->StartTransition();
+    } catch (...) {
+        // No transition this tick: the timer stays off and the show keeps its frame.
+    }
+}
+
+void TRunSkivoscreen::TransitionComplete() {
+    ShowTimer.SetEnabled(true);
+}
+
+void TRunSkivoscreen::LoadScrambledPicture(const std::string& fileName) {
+    std::string scratch = settings::SaverSetting.TempImageFile + ExtractFileExt(fileName);
+    UnscrambleFile(fileName, scratch);
+    try {
+        Viewer->LoadPictureFile(scratch);
+    } catch (...) {
+        std::remove(settings::ToNativePath(scratch).c_str());
+        throw;
+    }
+    // A scratch file that cannot be deleted is overwritten by the next load.
+    std::remove(settings::ToNativePath(scratch).c_str());
+}
+
+} // namespace show

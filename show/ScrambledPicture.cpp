@@ -1,0 +1,63 @@
+#include "show/ScrambledPicture.h"
+
+#include "settings/FileHelpers.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+namespace show {
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& path, int error) {
+    throw std::runtime_error(std::string("cannot ") + what + " " + path + ": " +
+                             std::strerror(error ? error : EIO));
+}
+
+} // namespace
+
+void UnscrambleFile(const std::string& source, const std::string& target) {
+    std::vector<char> buffer;
+    {
+        errno = 0;
+        std::ifstream in(settings::ToNativePath(source), std::ios::binary);
+        if (!in)
+            Fail("read", source, errno);
+        buffer.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            Fail("read", source, errno);
+    }
+    for (char& c : buffer)
+        c = char(uint8_t(c) ^ ScrambleMask);
+    errno = 0;
+    std::ofstream out(settings::ToNativePath(target), std::ios::binary | std::ios::trunc);
+    if (!out)
+        Fail("write", target, errno);
+    out.write(buffer.data(), std::streamsize(buffer.size()));
+    out.close();
+    if (!out)
+        Fail("write", target, errno);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+    for (size_t i = path.size(); i-- > 0;) {
+        if (settings::IsPathDelimiter(path[i]))
+            break;
+        if (path[i] == '.')
+            return path.substr(i);
+    }
+    return {};
+}
+
+std::string ExtractFilePath(const std::string& path) {
+    for (size_t i = path.size(); i-- > 0;)
+        if (settings::IsPathDelimiter(path[i]))
+            return path.substr(0, i + 1);
+    return {};
+}
+
+} // namespace show
