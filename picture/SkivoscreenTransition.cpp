@@ -65,10 +65,11 @@ void CopyOldAround(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx::Rect&
     CopyRows(screen, old, r.Bottom, old.Height());
 }
 
-// The old content outside the region and the new picture inside it, in one pass over the
-// frame instead of a whole copy followed by the region's part. Bands cut into many narrow
-// spans take the old row whole first: two calls per span would cost more than the bytes.
-void ComposeThroughRegion(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx::Bitmap& picture,
+// The old content outside the region and, when given, the new picture inside it, in one pass
+// over the frame instead of a whole copy followed by the region's part. Bands cut into many
+// narrow spans take the old row whole first: two calls per span would cost more than the
+// bytes. Without a picture the inside is left for the caller to cover.
+void ComposeThroughRegion(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx::Bitmap* picture,
                           const gfx::Region& rgn) {
     const int w = screen.Width(), h = screen.Height();
     const std::span<const gfx::Rect> rects = rgn.Rects();
@@ -85,7 +86,7 @@ void ComposeThroughRegion(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx
             for (int y = top; y < bottom; ++y) {
                 uint8_t* out = screen.ScanLine(y);
                 const uint8_t* from = old.ScanLine(y);
-                const uint8_t* in = picture.ScanLine(y);
+                const uint8_t* in = picture ? picture->ScanLine(y) : nullptr;
                 if (narrow)
                     std::memcpy(out, from, screen.Stride());
                 int x = 0;
@@ -96,8 +97,9 @@ void ComposeThroughRegion(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx
                         continue;
                     if (!narrow && left > x)
                         CopyBytes(out + size_t(x) * 3, from + size_t(x) * 3, size_t(left - x) * 3);
-                    CopyBytes(out + size_t(left) * 3, in + size_t(left) * 3,
-                              size_t(right - left) * 3);
+                    if (in)
+                        CopyBytes(out + size_t(left) * 3, in + size_t(left) * 3,
+                                  size_t(right - left) * 3);
                     x = right;
                 }
                 if (!narrow && x < w)
@@ -108,6 +110,27 @@ void ComposeThroughRegion(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx
         first = end;
     }
     CopyRows(screen, old, done, h);
+}
+
+// A piece writes every pixel of its D inside the frame when it has a source to draw from, so
+// the old content is only needed beside the pieces (at progress 0 the last piece is not drawn).
+void CopyOldBesidePieces(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx::Bitmap& picture,
+                         TEffectScratch& scratch, std::span<const TPiece> pieces, bool lastDrawn) {
+    std::vector<gfx::Rect>& covered = scratch.Rects;
+    covered.clear();
+    for (size_t i = 0; i < pieces.size() - (lastDrawn ? 0 : 1); ++i) {
+        gfx::Rect d = pieces[i].D.Intersect(old.Bounds());
+        if (!d.IsEmpty() && !pieces[i].S.Intersect(picture.Bounds()).IsEmpty())
+            covered.push_back(d);
+    }
+    if (covered.empty()) {
+        CopyWhole(screen, old);
+    } else if (covered.size() == 1) {
+        CopyOldAround(screen, old, covered[0]);
+    } else {
+        scratch.Tmp.SetRects(covered);
+        ComposeThroughRegion(screen, old, nullptr, scratch.Tmp);
+    }
 }
 
 void DrawPiece(gfx::Bitmap& dst, const gfx::Bitmap& src, const TPiece& piece) {
@@ -234,16 +257,11 @@ void TCustomSkivoscreen::RenderFrame() {
         effect.Pieces(v, pieces);
         if (!pieces.empty())
             last = pieces.back();
-        if (direct && progress != 100) {
-            // The last piece writes every pixel of its D when it has a source to draw from.
-            gfx::Rect covered{};
-            if (progress != 0 && !last.S.Intersect(picture.Bounds()).IsEmpty())
-                covered = last.D.Intersect(old.Bounds());
-            if (covered.IsEmpty())
-                CopyWhole(ScreenBitmap, old);
-            else
-                CopyOldAround(ScreenBitmap, old, covered);
-        }
+        if (direct && progress != 100)
+            CopyOldBesidePieces(ScreenBitmap, old, picture, FScratch,
+                                pieces.empty() ? std::span<const TPiece>(&last, 1)
+                                               : std::span<const TPiece>(pieces),
+                                progress != 0);
         for (size_t i = 0; i + 1 < pieces.size(); ++i) {
             // At 100 the whole picture follows, so only the invalidation matters.
             if (!(direct && progress == 100))
@@ -274,7 +292,7 @@ void TCustomSkivoscreen::RenderFrame() {
     } else if (progress != 0) {
         if (regionBuilt) {
             if (direct)
-                ComposeThroughRegion(ScreenBitmap, old, picture, FFrameRegion);
+                ComposeThroughRegion(ScreenBitmap, old, &picture, FFrameRegion);
             else
                 gfx::CopyThroughRegion(ScreenBitmap, picture, FFrameRegion);
         } else if (effect.Kind == TEffectKind::Pieces) {
