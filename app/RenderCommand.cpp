@@ -99,7 +99,11 @@ gfx::Bitmap LoadPicture(pic::TSkivoscreen& control, const std::string& path) {
     try {
         control.LoadPictureInto(picture, path);
     } catch (const std::exception& e) {
-        throw UsageError("cannot read picture " + path + ": " + e.what());
+        // Decoders usually name the file already.
+        std::string why = e.what();
+        throw UsageError(why.find(path) != std::string::npos
+                             ? "cannot read picture " + why
+                             : "cannot read picture " + path + ": " + why);
     }
     if (!picture.HasGraphic())
         throw UsageError("cannot read picture " + path + ": it holds no pixels");
