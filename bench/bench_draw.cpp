@@ -157,7 +157,11 @@ BENCHMARK(BM_CopyThroughColumnBands)->UseRealTime()->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_RegionBands)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegionCurvedWipe)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegionTriangle)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawScaledPhoto)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// Its CPU column is the process's: both threads together.
+BENCHMARK(BM_DrawScaledPhoto)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawScaledEnlarge)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Each benchmark and the memcpy it is compared with: the same bytes written (or, for the
@@ -180,10 +184,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                const double toMicroseconds = 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
                 FMicroseconds[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() * 1e6 /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+                    run.GetAdjustedRealTime() * toMicroseconds;
+                FCpuMicroseconds[run.run_name.function_name] =
+                    run.GetAdjustedCPUTime() * toMicroseconds;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const {
@@ -195,10 +202,17 @@ public:
             std::printf("  %-28s %9.1f us  %6.2fx %s\n", name.c_str(), t->second,
                         t->second / b->second, base.c_str());
         }
+        // On a busy machine the wall time of the two-thread fit says little; its total CPU
+        // time bounds what one idle core would need.
+        auto photo = FCpuMicroseconds.find("BM_DrawScaledPhoto");
+        auto copy = FMicroseconds.find("BM_MemcpyPhoto");
+        if (photo != FCpuMicroseconds.end() && copy != FMicroseconds.end())
+            std::printf("  %-28s %9.1f us  %6.2fx %s\n", "BM_DrawScaledPhoto CPU", photo->second,
+                        photo->second / copy->second, copy->first.c_str());
     }
 
 private:
-    std::map<std::string, double> FMicroseconds;
+    std::map<std::string, double> FMicroseconds, FCpuMicroseconds;
 };
 
 } // namespace
