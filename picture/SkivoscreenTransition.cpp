@@ -163,23 +163,19 @@ void TCustomSkivoscreen::StartTransition() {
 }
 
 void TCustomSkivoscreen::PrepareTransition() {
+    // The old content is what the screen shows where the new picture goes: without a window
+    // the last image may not have been composed yet, and that has to happen before the frame
+    // changes size and place.
+    ComposeDirty();
     int w = FPicture.Width(), h = FPicture.Height();
     ScreenBitmap.Resize(w, h, Color);
     UpdatePictureRect();
-
-    // The old content is what the screen shows where the new picture goes, so the last
-    // composed image has to be current first.
-    ComposeDirty();
-    auto old = std::make_unique<gfx::Bitmap>(w, h);
+    // Whatever lies beyond the client area is never seen; it keeps the colour.
+    auto old = std::make_unique<gfx::Bitmap>(w, h, Color);
     if (!FStretch) {
-        // Unscaled: a plain copy; whatever lies beyond the client area is never seen.
-        old->Fill(Color);
         gfx::DrawBitmap(*old, -PictureRect.Left, -PictureRect.Top, PaintBuffer);
-    } else if (PaintBuffer.Empty()) {
-        old->Fill(Color);
     } else {
         gfx::Rect s = FStretchFine ? FitRect(PictureRect, ClientRect()) : ClientRect();
-        old->Fill(Color);
         gfx::StretchCopy(*old, old->Bounds(), PaintBuffer, s);
     }
     FOldBitmap = std::move(old);

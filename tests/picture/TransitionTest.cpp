@@ -153,6 +153,67 @@ TEST(TransitionRunLoop, StartingAtTheOtherEndRendersTheStartFrameFirst) {
     EXPECT_EQ(rig.C.ScreenBitmap, rig.A);
 }
 
+TEST(TransitionRunLoop, OldContentIsWhatTheScreenShowsWhereTheNewPictureGoes) {
+    const gfx::TColor color = gfx::RGB(9, 8, 7);
+    const gfx::Bitmap a = testpics::Pattern(4, 4, 5);
+    struct Pixel {
+        int X, Y;
+        gfx::TColor Expected; // 1 means "pixel (X - Dx, Y - Dy) of A"
+        int Dx = 0, Dy = 0;
+    };
+    struct Case {
+        const char* Name;
+        bool Center, Stretch;
+        int NewSize;
+        std::vector<Pixel> Pixels;
+    };
+    // An 8 x 8 control shows the 4 x 4 picture A, then a transition to a NewSize square starts.
+    const Case cases[] = {
+        {"top-left", false, false, 6, {{0, 0, 1}, {3, 3, 1}, {4, 0, color}, {5, 5, color}}},
+        {"centred",
+         true,
+         false,
+         6,
+         {{0, 0, color}, {1, 1, 1, 1, 1}, {4, 4, 1, 1, 1}, {5, 5, color}}},
+        // Larger than the control: the part beyond it keeps the colour.
+        {"centred, larger",
+         true,
+         false,
+         10,
+         {{0, 0, color},
+          {1, 1, color},
+          {3, 3, 1, 3, 3},
+          {6, 6, 1, 3, 3},
+          {7, 7, color},
+          {9, 9, color}}},
+        // Stretched A fills the control; scaled back down it is A again.
+        {"stretched", false, true, 4, {{0, 0, 1}, {1, 2, 1}, {3, 3, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        pic::TSkivoscreen control;
+        control.SetAutoSize(false);
+        control.SetBounds(0, 0, 8, 8);
+        control.Color = color;
+        control.Threaded = false;
+        control.SetCenter(c.Center);
+        control.SetStretch(c.Stretch);
+        control.Style = 0;
+        control.Picture().SetBitmap(a);
+        control.StartTransition();
+        control.SetManual(true);
+        control.Picture().SetBitmap(testpics::Pattern(c.NewSize, c.NewSize, 6));
+        control.StartTransition();
+        const gfx::Bitmap& old = *control.OldBitmap();
+        ASSERT_EQ(old.Width(), c.NewSize);
+        for (const Pixel& p : c.Pixels)
+            EXPECT_EQ(old.Pixel(p.X, p.Y),
+                      p.Expected == 1 ? a.Pixel(p.X - p.Dx, p.Y - p.Dy) : p.Expected)
+                << p.X << "," << p.Y;
+        control.StopTransition();
+    }
+}
+
 TEST(TransitionRunLoop, EventsComeInFrameOrder) {
     struct Case {
         bool Reverse;
