@@ -104,13 +104,21 @@ void BuildTaps(Taps& t, int64_t n, int64_t m, int64_t from, int64_t to) {
     }
 }
 
+// A destination column reading at most two source pixels (enlarging, or the same width): a
+// branch-free inner step. A lone tap gets a second one of weight 0 on the next pixel.
+struct ColumnPair {
+    uint32_t Offset; // into the summed row, in values (3 per pixel)
+    uint16_t W0, W1;
+};
+
 struct ScaleJob {
     Bitmap* Dst;
     const Bitmap* Src;
-    Rect Vis;         // destination pixels to write
-    int SrcX0, SrcX1; // source columns any visible destination column reads
-    const Taps* Cols; // per visible column, source columns relative to SrcX0
-    const Taps* Rows; // per visible row, absolute source rows
+    Rect Vis;                // destination pixels to write
+    int SrcX0, SrcX1;        // source columns any visible destination column reads
+    const Taps* Cols;        // per visible column, source columns relative to SrcX0
+    const Taps* Rows;        // per visible row, absolute source rows
+    const ColumnPair* Pairs; // instead of Cols when no column has more than two taps
 };
 
 // Work memory of one thread, allocated by the caller so that the thread itself cannot fail:
@@ -118,7 +126,8 @@ struct ScaleJob {
 struct RowBuffers {
     std::vector<uint16_t> Line;
     std::vector<const uint8_t*> RowPtrs;
-    RowBuffers(size_t bytes, size_t taps) : Line(bytes), RowPtrs(taps) {}
+    // One pixel of padding for the zero-weight tap beyond the last column.
+    RowBuffers(size_t bytes, size_t taps) : Line(bytes + 3), RowPtrs(taps) {}
 };
 
 uint16_t ToIntermediate(uint32_t sum) {
@@ -188,11 +197,23 @@ void ScaleRows(const ScaleJob& job, RowBuffers& buffers, int rowFrom, int rowTo)
 
         // Horizontal.
         uint8_t* out = job.Dst->ScanLine(job.Vis.Top + r) + size_t(job.Vis.Left) * 3;
-        for (int x = 0; x < width; ++x) {
+        const uint32_t round = 1u << (FinalShift - 1);
+        if (job.Pairs) {
+            for (int x = 0; x < width; ++x, out += 3) {
+                const ColumnPair c = job.Pairs[x];
+                const uint16_t* p = l + c.Offset;
+                const uint32_t w0 = c.W0, w1 = c.W1;
+                out[0] = uint8_t((round + w0 * p[0] + w1 * p[3]) >> FinalShift);
+                out[1] = uint8_t((round + w0 * p[1] + w1 * p[4]) >> FinalShift);
+                out[2] = uint8_t((round + w0 * p[2] + w1 * p[5]) >> FinalShift);
+            }
+            continue;
+        }
+        for (int x = 0; x < width; ++x, out += 3) {
             const uint16_t* cw = cols.Weight.data() + cols.Offset[size_t(x)];
             const uint16_t* p = l + size_t(cols.First[size_t(x)]) * 3;
             const int n = cols.Count[size_t(x)];
-            uint32_t b = 1u << (FinalShift - 1), g = b, red = b;
+            uint32_t b = round, g = round, red = round;
             for (int k = 0; k < n; ++k, p += 3) {
                 const uint32_t w = cw[k];
                 b += w * p[0];
@@ -202,7 +223,6 @@ void ScaleRows(const ScaleJob& job, RowBuffers& buffers, int rowFrom, int rowTo)
             out[0] = uint8_t(b >> FinalShift);
             out[1] = uint8_t(g >> FinalShift);
             out[2] = uint8_t(red >> FinalShift);
-            out += 3;
         }
     }
 }
@@ -228,7 +248,16 @@ void DrawScaled(Bitmap& dst, const Rect& d, const Bitmap& src) {
     for (int& f : cols.First)
         f -= srcX0;
 
-    ScaleJob job{&dst, &src, vis, srcX0, srcX1, &cols, &rows};
+    std::vector<ColumnPair> pairs;
+    if (*std::max_element(cols.Count.begin(), cols.Count.end()) <= 2) {
+        pairs.resize(cols.First.size());
+        for (size_t x = 0; x < pairs.size(); ++x) {
+            const uint16_t* w = cols.Weight.data() + cols.Offset[x];
+            pairs[x] = {uint32_t(cols.First[x]) * 3, w[0], cols.Count[x] > 1 ? w[1] : uint16_t(0)};
+        }
+    }
+    ScaleJob job{&dst,  &src,  vis,   srcX0,
+                 srcX1, &cols, &rows, pairs.empty() ? nullptr : pairs.data()};
     const int height = vis.Height();
     // Every source byte in the covered area is read once; below a few megapixels a second
     // thread costs more to start than it saves.
