@@ -3,6 +3,7 @@
 #include "picture/PixelOps.h"
 #include "picture/RegionHelpers.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace pic {
@@ -102,6 +103,51 @@ template <typename Fn> void ForEachTriangle(int style, const TFrameVars& v, Fn&&
     }
     default:
         break;
+    }
+}
+
+// The triangle mosaic row by row. All hundred triangles have the same shape and their
+// vertical legs on the cell edges, so on any row each column's triangles cover one span from
+// the cell's left edge, as wide as the widest of them there. Built this way the region comes
+// in bands, one pass for the region build, where a hundred triangles' rows would have to be
+// sorted and merged.
+void MosaicRegion(const TFrameVars& v, std::vector<gfx::Rect>& rects) {
+    const int W = v.W, H = v.H;
+    const int leg = v.X / 5;
+    const int e = gfx::MulDiv(leg, H, W);
+    if (leg <= 0 || e <= 0)
+        return;
+    // Span widths of one triangle, row by row from its top.
+    static thread_local std::vector<gfx::Rect> shape;
+    static thread_local std::vector<int> width;
+    shape.clear();
+    TriangleRegion(shape, 0, 0, leg, 0, 0, e);
+    width.assign(size_t(e), 0);
+    for (const gfx::Rect& r : shape)
+        width[size_t(r.Top)] = r.Right;
+    int top[10], left[10];
+    for (int i = 0; i < 10; ++i) {
+        top[i] = (H * i) / 10;
+        left[i] = (W * i) / 10;
+    }
+    for (int y = top[0]; y < top[9] + e; ++y) {
+        int w = 0;
+        for (int i = 0; i < 10; ++i)
+            if (y >= top[i] && y - top[i] < e)
+                w = std::max(w, width[size_t(y - top[i])]);
+        if (w <= 0)
+            continue;
+        int spanLeft = left[0], spanRight = left[0] + w;
+        for (int j = 1; j < 10; ++j) {
+            if (left[j] <= spanRight) {
+                spanRight = std::max(spanRight, left[j] + w);
+                continue;
+            }
+            rects.push_back({spanLeft, y, spanRight, y + 1});
+            spanLeft = left[j];
+            spanRight = left[j] + w;
+        }
+        rects.push_back({spanLeft, y, spanRight, y + 1});
     }
 }
 
@@ -215,7 +261,10 @@ void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectS
     } else if (style == 127) {
         BlockRegion(rects, v.W, v.H, v.P);
         rgn.SetRects(rects);
-    } else if (style >= 110 && style <= 117) {
+    } else if (style == 117) {
+        MosaicRegion(v, rects);
+        rgn.SetRects(rects);
+    } else if (style >= 110 && style <= 116) {
         ForEachTriangle(style, v, [&](const TTriangle& t) {
             TriangleRegion(rects, t.P1.X, t.P1.Y, t.P2.X, t.P2.Y, t.P3.X, t.P3.Y);
         });

@@ -204,25 +204,51 @@ void SparkRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int rowKi
         }
     }
     if (colKind != 0) {
+        // Every column puts its cells in the same rows, so the region can be emitted band by
+        // band: the region build then takes the rectangles in one pass instead of sorting and
+        // splitting thousands of overlapping columns. The draws still go column by column,
+        // farthest cell first.
         TSparkParams p = SparkParams(b, h);
-        int s = p.Cell;
-        for (int off = 0; off < w; off += s / 2) {
-            if (colKind == 1)
-                Add(rects, off, h - b, off + s, h);
-            else
-                Add(rects, off, 0, off + s, b);
+        const int s = p.Cell, step = s / 2;
+        static thread_local std::vector<uint64_t> present; // bit i-1: cell i is there
+        present.clear();
+        for (int off = 0; off < w; off += step) {
+            uint64_t bits = 0;
             for (int i = p.Cells; i >= 1; --i) {
                 int f = i <= p.Dense ? 1 : 0;
-                if (platform::Random(i) <= f) {
-                    if (colKind == 1) {
-                        int y = h - b - i * s;
-                        Add(rects, off, y, off + s, y + s);
-                    } else {
-                        int y = b + i * s;
-                        Add(rects, off, y - s, off + s, y);
-                    }
-                }
+                // At most 29 cells: s is at least Depth div 20 and at least 2.
+                if (platform::Random(i) <= f)
+                    bits |= uint64_t(1) << (i - 1);
             }
+            present.push_back(bits);
+        }
+        const int solidRight = present.empty() ? 0 : int(present.size() - 1) * step + s;
+        auto cells = [&](int i, int top) {
+            int left = 0, right = -1;
+            for (size_t c = 0; c < present.size(); ++c) {
+                if (!((present[c] >> (i - 1)) & 1))
+                    continue;
+                int l = int(c) * step;
+                if (right >= l) {
+                    right = l + s;
+                    continue;
+                }
+                if (right >= 0)
+                    Add(rects, left, top, right, top + s);
+                left = l;
+                right = l + s;
+            }
+            if (right >= 0)
+                Add(rects, left, top, right, top + s);
+        };
+        if (colKind == 1) {
+            for (int i = p.Cells; i >= 1; --i)
+                cells(i, h - b - i * s);
+            Add(rects, 0, h - b, solidRight, h);
+        } else {
+            Add(rects, 0, 0, solidRight, b);
+            for (int i = 1; i <= p.Cells; ++i)
+                cells(i, b + i * s - s);
         }
     }
 }

@@ -44,7 +44,9 @@ struct TSparkParams {
 TSparkParams SparkParams(int travel, int side);
 
 // A solid part growing from an edge with square cells sprinkled ahead of it, the first cell
-// always present. Kinds: 1 from the right (bottom), any other from the left (top).
+// always present. Kinds: 1 from the right (bottom), any other from the left (top). The rows come
+// out strip by strip; the columns, whose cells share their rows, come out already merged into
+// bands (the same pixels, far fewer rectangles).
 void SparkRegion(std::vector<gfx::Rect>& rects, int a, int b, int w, int h, int rowKind,
                  int colKind);
 gfx::Region SparkRegion(int a, int b, int w, int h, int rowKind, int colKind);

@@ -311,27 +311,65 @@ TEST(SparkRegion, SolidPartAndCellsAheadOfIt) {
     }
 }
 
-TEST(SparkRegion, ColumnsFromTopAndBottom) {
-    // 10 x 200 from the top at B = 50: zone 20 deep, cells 2 pixels, 10 per column, columns
-    // every pixel; from the bottom mirrored.
-    for (int kind : {2, 1}) {
-        platform::RandSeed(5);
-        Rects rects;
-        pic::SparkRegion(rects, 0, 50, 10, 200, 0, kind);
-        int solids = 0;
-        for (const Rect& r : rects) {
-            EXPECT_EQ(r.Width(), 2);
-            if (r.Height() == 50) {
-                EXPECT_EQ(r.Top, kind == 2 ? 0 : 150);
-                EXPECT_EQ(r.Left, solids++);
-            } else {
-                int beyond = kind == 2 ? r.Bottom - 50 : 150 - r.Top;
-                EXPECT_EQ(r.Height(), 2);
-                EXPECT_EQ(beyond % 2, 0);
-                EXPECT_TRUE(beyond >= 2 && beyond <= 20) << beyond;
+// Every strip or column grows its solid part and then draws for its cells, farthest first:
+// cell i is there when Random(i) <= (1 if i <= t else 0). The replay builds the region strip by
+// strip in that order; the helper must give the same pixels from the same seed and leave the
+// generator at the same point.
+TEST(SparkRegion, SameAsStripByStripReplay) {
+    struct TCase {
+        int A, B, W, H, RowKind, ColKind;
+    };
+    const TCase cases[] = {
+        {0, 50, 10, 200, 0, 2},   {0, 50, 10, 200, 0, 1},   {0, 30, 157, 400, 0, 2},
+        {0, 0, 157, 600, 0, 1},   {90, 0, 900, 31, 1, 0},   {90, 0, 900, 31, 2, 0},
+        {60, 45, 300, 500, 1, 2}, {60, 45, 300, 500, 2, 1}, {0, 400, 157, 400, 0, 1},
+    };
+    for (const TCase& c : cases) {
+        platform::RandSeed(17);
+        Rects expected;
+        auto add = [&](int l, int t, int r, int b) {
+            if (r > l && b > t)
+                expected.push_back({l, t, r, b});
+        };
+        if (c.RowKind) {
+            pic::TSparkParams p = pic::SparkParams(c.A, c.W);
+            const int s = p.Cell;
+            for (int off = 0; off < c.H; off += s / 2) {
+                if (c.RowKind == 1)
+                    add(c.W - c.A, off, c.W, off + s);
+                else
+                    add(0, off, c.A, off + s);
+                for (int i = p.Cells; i >= 1; --i) {
+                    if (platform::Random(i) <= (i <= p.Dense ? 1 : 0)) {
+                        int x = c.RowKind == 1 ? c.W - c.A - i * s : c.A + i * s - s;
+                        add(x, off, x + s, off + s);
+                    }
+                }
             }
         }
-        EXPECT_EQ(solids, 10);
+        if (c.ColKind) {
+            pic::TSparkParams p = pic::SparkParams(c.B, c.H);
+            const int s = p.Cell;
+            for (int off = 0; off < c.W; off += s / 2) {
+                if (c.ColKind == 1)
+                    add(off, c.H - c.B, off + s, c.H);
+                else
+                    add(off, 0, off + s, c.B);
+                for (int i = p.Cells; i >= 1; --i) {
+                    if (platform::Random(i) <= (i <= p.Dense ? 1 : 0)) {
+                        int y = c.ColKind == 1 ? c.H - c.B - i * s : c.B + i * s - s;
+                        add(off, y, off + s, y + s);
+                    }
+                }
+            }
+        }
+        const int next = platform::Random(1000000);
+        platform::RandSeed(17);
+        gfx::Region rgn = pic::SparkRegion(c.A, c.B, c.W, c.H, c.RowKind, c.ColKind);
+        EXPECT_TRUE(rgn == Make(expected)) << "A=" << c.A << " B=" << c.B << " " << c.W << "x"
+                                           << c.H << " kinds " << c.RowKind << "/" << c.ColKind;
+        EXPECT_EQ(platform::Random(1000000), next);
+        EXPECT_FALSE(rgn.IsEmpty());
     }
 }
 

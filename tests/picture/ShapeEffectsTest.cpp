@@ -295,18 +295,25 @@ TEST(ShapeEffects, TrianglesOfKnownFrames) {
 }
 
 TEST(ShapeEffects, TriangleStylesAreTheUnionOfTheirTriangles) {
-    const TFrameVars v = Vars(64, 48, 30);
-    for (int style = 110; style <= 117; ++style) {
-        gfx::Region expected;
-        for (const pic::TTriangle& t : pic::Triangles(style, v)) {
-            gfx::Point pts[] = {t.P1, t.P2, t.P3};
-            gfx::Region tri;
-            tri.SetPolygon(pts);
-            expected.Union(tri);
+    struct TFrame {
+        int W, H, Progress;
+    };
+    // The mosaic's triangles overlap their neighbours from about progress 50 on.
+    for (TFrame f : {TFrame{64, 48, 30}, TFrame{640, 480, 30}, TFrame{640, 480, 90},
+                     TFrame{97, 61, 70}, TFrame{61, 97, 55}, TFrame{23, 13, 100}})
+        for (int style = 110; style <= 117; ++style) {
+            const TFrameVars v = Vars(f.W, f.H, f.Progress);
+            gfx::Region expected;
+            for (const pic::TTriangle& t : pic::Triangles(style, v)) {
+                gfx::Point pts[] = {t.P1, t.P2, t.P3};
+                gfx::Region tri;
+                tri.SetPolygon(pts);
+                expected.Union(tri);
+            }
+            EXPECT_FALSE(expected.IsEmpty()) << "style " << style;
+            EXPECT_TRUE(RegionOf(style, v) == expected)
+                << "style " << style << " " << f.W << "x" << f.H << " at " << f.Progress;
         }
-        EXPECT_FALSE(expected.IsEmpty()) << "style " << style;
-        EXPECT_TRUE(RegionOf(style, v) == expected) << "style " << style;
-    }
 }
 
 TEST(ShapeEffects, TrianglePixels) {
