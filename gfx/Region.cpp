@@ -90,7 +90,7 @@ int64_t CornerInset(int64_t v, int64_t ew, int64_t eh) {
     long double fv = (long double)v / eh;
     long double uMax = ew * std::sqrt(std::max(0.0L, 1.0L - fv * fv));
     int64_t inset = int64_t(std::ceil((ew - 1 - uMax) / 2));
-    int64_t limit = ew / 2; // the first column whose centre is at or past the ellipse's
+    int64_t limit = ew / 2; // first column centred at or past the ellipse's centre
     inset = std::clamp<int64_t>(inset, 0, limit);
     auto inside = [&](int64_t i) { return InsideEllipse(std::llabs(2 * i + 1 - ew), v, ew, eh); };
     while (inset > 0 && inside(inset - 1))
