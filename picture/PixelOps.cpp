@@ -17,37 +17,35 @@ namespace pic {
 
 namespace {
 
-// x div 100 for 0 <= x <= 25500 as (x * 41944) >> 22: the error of 41944 / 2^22 against 1/100
-// stays below 0.006 over that range, too little to carry a quotient past an integer. With
-// 16-bit lanes this is the high half of the product shifted by 6.
-constexpr uint32_t Div100Mul = 41944;
+// byte * a div 100 for a byte and a weight a of 0..99 as one high-half multiply,
+// (byte * m) >> 16 with m = ceil(a * 65536 / 100): m / 65536 exceeds a / 100 by less than
+// 1 / 65536, so the product exceeds byte * a / 100 by less than 255 / 65536 < 0.004, while the
+// fraction of byte * a / 100 is a whole number of hundredths and at most 0.99, so the quotient
+// never reaches the next integer. Weights of 100 do not come here (the callers copy instead).
+constexpr uint32_t WeightMul(int a) {
+    return (uint32_t(a) * 65536 + 99) / 100;
+}
 
 void BlendScalar(uint8_t* d, const uint8_t* s, size_t n, int percent) {
-    uint32_t wOld = uint32_t(100 - percent), wNew = uint32_t(percent);
+    const uint32_t mOld = WeightMul(100 - percent), mNew = WeightMul(percent);
     for (size_t i = 0; i < n; ++i)
-        d[i] = uint8_t(((d[i] * wOld * Div100Mul) >> 22) + ((s[i] * wNew * Div100Mul) >> 22));
+        d[i] = uint8_t(((d[i] * mOld) >> 16) + ((s[i] * mNew) >> 16));
 }
 
 #ifdef PIC_HAVE_SSE2
 size_t BlendSse2(uint8_t* d, const uint8_t* s, size_t n, int percent) {
-    const __m128i wOld = _mm_set1_epi16(short(100 - percent));
-    const __m128i wNew = _mm_set1_epi16(short(percent));
-    const __m128i k = _mm_set1_epi16(short(Div100Mul));
+    const __m128i mOld = _mm_set1_epi16(short(WeightMul(100 - percent)));
+    const __m128i mNew = _mm_set1_epi16(short(WeightMul(percent)));
     const __m128i zero = _mm_setzero_si128();
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        __m128i dLo = _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), wOld);
-        __m128i dHi = _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), wOld);
-        __m128i sLo = _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), wNew);
-        __m128i sHi = _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), wNew);
-        dLo = _mm_srli_epi16(_mm_mulhi_epu16(dLo, k), 6);
-        dHi = _mm_srli_epi16(_mm_mulhi_epu16(dHi, k), 6);
-        sLo = _mm_srli_epi16(_mm_mulhi_epu16(sLo, k), 6);
-        sHi = _mm_srli_epi16(_mm_mulhi_epu16(sHi, k), 6);
-        __m128i r = _mm_packus_epi16(_mm_add_epi16(dLo, sLo), _mm_add_epi16(dHi, sHi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), r);
+        __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(dv, zero), mOld),
+                                   _mm_mulhi_epu16(_mm_unpacklo_epi8(sv, zero), mNew));
+        __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(dv, zero), mOld),
+                                   _mm_mulhi_epu16(_mm_unpackhi_epi8(sv, zero), mNew));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
     }
     return i;
 }
@@ -56,9 +54,8 @@ size_t BlendSse2(uint8_t* d, const uint8_t* s, size_t n, int percent) {
 #ifdef PIC_HAVE_AVX2_DISPATCH
 __attribute__((target("avx2"))) size_t BlendAvx2(uint8_t* d, const uint8_t* s, size_t n,
                                                  int percent) {
-    const __m256i wOld = _mm256_set1_epi16(short(100 - percent));
-    const __m256i wNew = _mm256_set1_epi16(short(percent));
-    const __m256i k = _mm256_set1_epi16(short(Div100Mul));
+    const __m256i mOld = _mm256_set1_epi16(short(WeightMul(100 - percent)));
+    const __m256i mNew = _mm256_set1_epi16(short(WeightMul(percent)));
     const __m256i zero = _mm256_setzero_si256();
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
@@ -66,16 +63,11 @@ __attribute__((target("avx2"))) size_t BlendAvx2(uint8_t* d, const uint8_t* s, s
         // the bytes come back in their own places.
         __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        __m256i dLo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), wOld);
-        __m256i dHi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), wOld);
-        __m256i sLo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), wNew);
-        __m256i sHi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), wNew);
-        dLo = _mm256_srli_epi16(_mm256_mulhi_epu16(dLo, k), 6);
-        dHi = _mm256_srli_epi16(_mm256_mulhi_epu16(dHi, k), 6);
-        sLo = _mm256_srli_epi16(_mm256_mulhi_epu16(sLo, k), 6);
-        sHi = _mm256_srli_epi16(_mm256_mulhi_epu16(sHi, k), 6);
-        __m256i r = _mm256_packus_epi16(_mm256_add_epi16(dLo, sLo), _mm256_add_epi16(dHi, sHi));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), r);
+        __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(dv, zero), mOld),
+                                      _mm256_mulhi_epu16(_mm256_unpacklo_epi8(sv, zero), mNew));
+        __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(dv, zero), mOld),
+                                      _mm256_mulhi_epu16(_mm256_unpackhi_epi8(sv, zero), mNew));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
     }
     return i;
 }

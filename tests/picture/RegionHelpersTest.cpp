@@ -480,7 +480,7 @@ TEST(BlendBitmaps, EveryBytePairAgainstTheFormula) {
         old.Bits()[i] = uint8_t(i);
         src.Bits()[i] = uint8_t(i >> 8);
     }
-    for (int percent : {0, 1, 33, 50, 77, 99, 100}) {
+    for (int percent = 0; percent <= 100; ++percent) {
         gfx::Bitmap dst = old;
         pic::BlendBitmaps(dst, src, percent);
         size_t wrong = 0;
