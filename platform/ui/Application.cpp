@@ -9,6 +9,7 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -20,12 +21,18 @@ std::vector<TApplicationEvents*> EventHandlers;
 bool Ready = false;
 bool Terminated = false;
 
-void NoOp(void*) {}
+// Set on the main thread when a wake-up is taken from the toolkit. Any toolkit pump may take
+// it (also one inside the hand-off's own serving, just after the queue was found empty), so
+// the loop must not block again until it has served the queue once more.
+std::atomic<bool> Woken{false};
+
+void NoteWake(void*) {
+    Woken = true;
+}
 
 void Wake() {
-    // The callback only ends the loop's wait; the loop serves the hand-off queue itself. The
-    // toolkit's ring of callbacks can be full for a moment: try again until it takes this.
-    while (Fl::awake(NoOp, nullptr) != 0)
+    // The toolkit's ring of callbacks can be full for a moment: try again until it takes this.
+    while (Fl::awake(NoteWake, nullptr) != 0)
         std::this_thread::yield();
 }
 
@@ -87,7 +94,9 @@ bool TApplication::Initialized() {
 void TApplication::Run(TForm& mainForm) {
     Terminated = false;
     while (!Terminated && mainForm.Visible()) {
-        Fl::wait(1e20);
+        if (!Woken.exchange(false))
+            Fl::wait(1e20);
+        Woken = false;
         platform::ProcessMessages();
     }
 }

@@ -1,0 +1,407 @@
+// The real program under a private X server: what a user sees and how a show ends.
+// GoogleTest before the X headers, whose macros (None, Bool, ...) would break it.
+#include <gtest/gtest.h>
+
+#include "XTestSupport.h"
+
+#include <X11/Xatom.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+using namespace xtest;
+
+namespace {
+
+// Every pixel differs from its neighbours, so a shifted or partly drawn picture shows.
+gfx::Bitmap Pattern(int w, int h, uint32_t seed) {
+    gfx::Bitmap b(w, h);
+    uint32_t s = seed * 2654435761u + 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            s = s * 1664525u + 1013904223u;
+            b.SetPixel(x, y, gfx::RGB(uint8_t(s >> 24), uint8_t(x * 7 + seed), uint8_t(y * 5)));
+        }
+    return b;
+}
+
+constexpr int ScreenW = 1024, ScreenH = 768;
+
+// A saver with one 200 x 150 picture on a private server, shown with a plain cut.
+class E2EShowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Picture = Pattern(200, 150, 7);
+        gfx::SaveBmp(Picture, Saver.Path("first.bmp"));
+    }
+
+    // The first of two equal keys counts, so the given lines come before the defaults.
+    void WriteSettings(const std::string& set, const std::string& caption = "",
+                       const std::string& picture = "first.bmp") {
+        Saver.WriteSettings("[Set]\n" + set + "\nImageInterval=60\nEffectSpeed=1\nPlayMusic=0\n" +
+                            "[Caption]\n" + caption + "\nPosition=0\n" + OnlyEffects({}) +
+                            "[Pictures]\n" + Saver.Path(picture) + "=1\n");
+    }
+
+    std::unique_ptr<TProcess> Start(std::vector<std::string> args) {
+        args.insert(args.begin(), Saver.Program());
+        return std::make_unique<TProcess>(args, Saver.Env(X));
+    }
+
+    bool PictureCentred() const {
+        return Shows(X.Grab(), Picture, (ScreenW - Picture.Width()) / 2,
+                     (ScreenH - Picture.Height()) / 2);
+    }
+
+    // Starts a show and waits until its first picture is on screen.
+    std::unique_ptr<TProcess> StartShow() {
+        auto show = Start({"/s"});
+        EXPECT_TRUE(WaitFor([&] { return PictureCentred(); })) << "the picture never showed";
+        return show;
+    }
+
+    TXvfb X{ScreenW, ScreenH};
+    TSaverFolder Saver;
+    gfx::Bitmap Picture;
+};
+
+TEST_F(E2EShowTest, FirstPictureCoversTheScreenPixelForPixel) {
+    WriteSettings("");
+    auto begin = std::chrono::steady_clock::now();
+    auto show = Start({"/s"});
+    ASSERT_TRUE(WaitFor([&] { return PictureCentred(); }));
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - begin)
+                  .count();
+    RecordProperty("first_picture_ms", int(ms));
+    std::printf("first picture on screen after %lld ms\n", static_cast<long long>(ms));
+    // Black around the picture, up to the screen's corners.
+    gfx::Bitmap screen = X.Grab();
+    for (auto [x, y] : {std::pair{0, 0}, {ScreenW - 1, ScreenH - 1}, {ScreenW / 2, 5}})
+        EXPECT_EQ(screen.Pixel(x, y), 0u) << x << "," << y;
+    X.XDo("key a");
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+// One row of the exit rules: inputs that must leave the show running, then the one that
+// ends it.
+struct TExitRow {
+    const char* Name;
+    const char* Settings;
+    std::vector<const char*> Ignored;
+    const char* Ends;
+};
+
+const char* TenMoves = "mousemove 100 100 mousemove 120 100 mousemove 140 100 "
+                       "mousemove 160 100 mousemove 180 100 mousemove 200 100 "
+                       "mousemove 220 100 mousemove 240 100 mousemove 260 100 "
+                       "mousemove 280 100";
+
+class E2EExitTest : public E2EShowTest, public ::testing::WithParamInterface<TExitRow> {};
+
+TEST_P(E2EExitTest, EndsOnExactlyTheInputItsSettingsName) {
+    const TExitRow& row = GetParam();
+    WriteSettings(row.Settings);
+    auto show = StartShow();
+    for (const char* input : row.Ignored) {
+        X.XDo(input);
+        Settle();
+        ASSERT_TRUE(show->Running()) << "ended on: " << input;
+    }
+    X.XDo(row.Ends);
+    EXPECT_EQ(show->WaitExit(), 0) << "did not end on: " << row.Ends;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, E2EExitTest,
+    ::testing::Values(
+        // The defaults: a key or a left or right click ends it, moving does not, nor does the
+        // middle button.
+        TExitRow{"AnyKeyByDefault", "", {TenMoves, "click 2"}, "key a"},
+        TExitRow{"LeftClickByDefault", "", {"click 2"}, "click 1"},
+        TExitRow{"RightClickByDefault", "", {}, "click 3"},
+        TExitRow{"EscapeOnly",
+                 "OnlyEscKeyExit=1\nMouseMove=1",
+                 {"key a", "key Return", "click 1", "click 3", TenMoves},
+                 "key Escape"},
+        TExitRow{"AltEscapeCountsAsEscape", "OnlyEscKeyExit=1", {"key alt+a"}, "key alt+Escape"},
+        TExitRow{"ShowCursorIgnoresTheMouseButNotKeys",
+                 "ShowCursor=1\nKeyboardPress=0\nMouseMove=1",
+                 {"click 1", "click 3", TenMoves},
+                 "key b"},
+        TExitRow{"KeysOffLeavesClicks", "KeyboardPress=0", {"key a", "key Escape"}, "click 1"},
+        TExitRow{"ClicksOffLeavesKeys", "MousePress=0", {"click 1", "click 3"}, "key a"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(E2EShowTest, SixMouseMovesAreToleratedAndMoreEndTheShow) {
+    WriteSettings("MouseMove=1");
+    auto show = StartShow();
+    X.XDo("mousemove 300 300 mousemove 310 300 mousemove 320 300 mousemove 330 300 "
+          "mousemove 340 300 mousemove 350 300");
+    Settle();
+    ASSERT_TRUE(show->Running());
+    // The tolerance starts again every two seconds, not aligned to the moves, so a burst of
+    // seven can straddle a reset; a second burst cannot straddle another.
+    for (int burst = 0; burst < 2 && show->Running(); ++burst) {
+        X.XDo("mousemove 400 400 mousemove 410 400 mousemove 420 400 mousemove 430 400 "
+              "mousemove 440 400 mousemove 450 400 mousemove 460 400");
+        WaitFor([&] { return !show->Running(); }, 1000);
+    }
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+TEST_F(E2EShowTest, CursorHiddenDuringTheShowAndBackAfterwards) {
+    WriteSettings("");
+    ASSERT_TRUE(X.CursorShows());
+    auto show = StartShow();
+    EXPECT_TRUE(WaitFor([&] { return !X.CursorShows(); }));
+    X.XDo("key a");
+    ASSERT_EQ(show->WaitExit(), 0);
+    EXPECT_TRUE(X.CursorShows());
+}
+
+TEST_F(E2EShowTest, ShowCursorKeepsTheCursor) {
+    WriteSettings("ShowCursor=1");
+    auto show = StartShow();
+    Settle();
+    EXPECT_TRUE(X.CursorShows());
+    X.XDo("key a");
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+TEST_F(E2EShowTest, ServerBlankingIsOffWhileTheShowRunsAndRestoredAfter) {
+    WriteSettings("");
+    XSetScreenSaver(X.Dpy(), 300, 30, PreferBlanking, AllowExposures);
+    XSync(X.Dpy(), False);
+    auto timeout = [&] {
+        int t = -1, interval, blanking, exposures;
+        XGetScreenSaver(X.Dpy(), &t, &interval, &blanking, &exposures);
+        return t;
+    };
+    auto show = StartShow();
+    EXPECT_TRUE(WaitFor([&] { return timeout() == 0; }));
+    X.XDo("key a");
+    ASSERT_EQ(show->WaitExit(), 0);
+    EXPECT_EQ(timeout(), 300);
+}
+
+TEST_F(E2EShowTest, SecondStartEndsAtOnceAndLeavesTheShowRunning) {
+    WriteSettings("");
+    auto show = StartShow();
+    for (const char* mode : {"/s", "/c", "/p"}) {
+        auto second = Start({mode});
+        EXPECT_EQ(second->WaitExit(), 0) << mode;
+        EXPECT_TRUE(show->Running()) << mode;
+    }
+    EXPECT_TRUE(PictureCentred());
+    X.XDo("key a");
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+TEST_F(E2EShowTest, ScrambledPictureShowsAndLeavesNoScratchFile) {
+    std::string plain = Saver.Path("plain.bmp");
+    gfx::SaveBmp(Picture, plain);
+    TProcess scramble({Saver.Program(), "--scramble", plain, Saver.Path("scrambled.bmp")},
+                      Saver.Env(X));
+    ASSERT_EQ(scramble.WaitExit(), 0);
+    fs::remove(Saver.Path("first.bmp"));
+    WriteSettings("ImageEncrypt=1", "", "scrambled.bmp");
+    auto show = StartShow();
+    for (const auto& entry : fs::directory_iterator(Saver.Dir()))
+        EXPECT_EQ(entry.path().filename().string().rfind("tempimagefile", 0), std::string::npos)
+            << entry.path();
+    X.XDo("key a");
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+// Solid pictures, told apart by the colour in the screen's centre.
+TEST_F(E2EShowTest, PicturesFollowTheListOrderOnTheInterval) {
+    const gfx::TColor colours[] = {gfx::RGB(200, 0, 0), gfx::RGB(0, 200, 0), gfx::RGB(0, 0, 200)};
+    std::string pictures;
+    for (int i = 0; i < 3; ++i) {
+        std::string name = "solid" + std::to_string(i) + ".bmp";
+        gfx::SaveBmp(gfx::Bitmap(100, 100, colours[i]), Saver.Path(name));
+        pictures += Saver.Path(name) + "=1\n";
+    }
+    Saver.WriteSettings("[Set]\nImageInterval=1\nEffectSpeed=1\nRandomImage=0\nPlayMusic=0\n"
+                        "[Caption]\nPosition=0\n" +
+                        OnlyEffects({118}) + "[Pictures]\n" + pictures);
+    auto show = Start({"/s"});
+    std::vector<int> seen;
+    WaitFor([&] {
+        gfx::TColor c = X.PixelAt(ScreenW / 2, ScreenH / 2);
+        for (int i = 0; i < 3; ++i)
+            if (c == colours[i] && (seen.empty() || seen.back() != i))
+                seen.push_back(i);
+        return seen.size() >= 5;
+    });
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0, 1}));
+    X.XDo("key a");
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+TEST_F(E2EShowTest, ShuffleOfTwoPicturesAlternates) {
+    const gfx::TColor colours[] = {gfx::RGB(250, 250, 0), gfx::RGB(0, 250, 250)};
+    std::string pictures;
+    for (int i = 0; i < 2; ++i) {
+        std::string name = "solid" + std::to_string(i) + ".bmp";
+        gfx::SaveBmp(gfx::Bitmap(100, 100, colours[i]), Saver.Path(name));
+        pictures += Saver.Path(name) + "=1\n";
+    }
+    // Every tick clears the screen and fades in from black, so a picture drawn twice in a row
+    // shows as the same colour on both sides of a dark spell.
+    Saver.WriteSettings("[Set]\nImageInterval=1\nEffectSpeed=3\nRandomImage=1\nClearOldImage=1\n"
+                        "PlayMusic=0\n[Caption]\nPosition=0\n" +
+                        OnlyEffects({118}) + "[Pictures]\n" + pictures);
+    auto show = Start({"/s"});
+    constexpr int Dark = -1;
+    std::vector<int> seen;
+    WaitFor([&] {
+        gfx::TColor c = X.PixelAt(ScreenW / 2, ScreenH / 2);
+        int state = -2;
+        if (gfx::GetRValue(c) < 40 && gfx::GetGValue(c) < 40 && gfx::GetBValue(c) < 40)
+            state = Dark;
+        for (int i = 0; i < 2; ++i)
+            if (c == colours[i])
+                state = i;
+        if (state != -2 && (seen.empty() || seen.back() != state))
+            seen.push_back(state);
+        return std::count_if(seen.begin(), seen.end(), [](int s) { return s >= 0; }) >= 5;
+    });
+    std::vector<int> pictureOrder;
+    for (int s : seen)
+        if (s >= 0)
+            pictureOrder.push_back(s);
+    ASSERT_EQ(pictureOrder.size(), 5u);
+    for (size_t i = 1; i < pictureOrder.size(); ++i)
+        EXPECT_NE(pictureOrder[i], pictureOrder[i - 1]) << "picture " << i;
+    X.XDo("key a");
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+// --- Preview and hack mode: drawing inside a window of someone else's -----------------------
+
+class E2EWindowTest : public E2EShowTest {
+protected:
+    void SetUp() override {
+        E2EShowTest::SetUp();
+        // A caption at the top of the window, white: it shows in hack mode only.
+        WriteSettings("", "Position=4\nFontColor=16777215\nFontSize=12\nFontName=Arial");
+    }
+
+    // Centred give or take the margins the control adds.
+    bool PictureInWindow(int left, int top, int w, int h) const {
+        int x = left + (w - Picture.Width()) / 2, y = top + (h - Picture.Height()) / 2;
+        return ShowsWithin(X.Grab(), Picture,
+                           {x - 2, y - 2, x + Picture.Width() + 2, y + Picture.Height() + 2});
+    }
+
+    // Any light pixel in the band of the window above the picture.
+    bool CaptionAbovePicture(int left, int top, int w, int h) const {
+        gfx::Bitmap screen = X.Grab();
+        int pictureTop = top + (h - Picture.Height()) / 2 - 2;
+        for (int y = top; y < pictureTop; ++y)
+            for (int x = left; x < left + w; ++x)
+                if (gfx::GetRValue(screen.Pixel(x, y)) > 128)
+                    return true;
+        return false;
+    }
+
+    static std::string Hex(Window w) {
+        std::ostringstream s;
+        s << "0x" << std::hex << w;
+        return s.str();
+    }
+};
+
+TEST_F(E2EWindowTest, PreviewDrawsInsideItsParentAndEndsWithIt) {
+    Window parent = X.MakeWindow(40, 40, 320, 240);
+    auto preview = Start({"/p", std::to_string(parent)});
+    ASSERT_TRUE(WaitFor([&] { return PictureInWindow(40, 40, 320, 240); }));
+    EXPECT_FALSE(CaptionAbovePicture(40, 40, 320, 240));
+    // Input over the preview does nothing.
+    X.XDo("mousemove 100 100 click 1 key a");
+    Settle();
+    ASSERT_TRUE(preview->Running());
+    XDestroyWindow(X.Dpy(), parent);
+    XSync(X.Dpy(), False);
+    EXPECT_EQ(preview->WaitExit(), 0);
+}
+
+TEST_F(E2EWindowTest, PreviewFollowsItsParentsSize) {
+    Window parent = X.MakeWindow(0, 0, 320, 240);
+    auto preview = Start({"/p", std::to_string(parent)});
+    ASSERT_TRUE(WaitFor([&] { return PictureInWindow(0, 0, 320, 240); }));
+    XResizeWindow(X.Dpy(), parent, 600, 400);
+    XSync(X.Dpy(), False);
+    // The picture stays where the next one lands; the preview's own size shows at its edge.
+    EXPECT_TRUE(WaitFor([&] {
+        XWindowAttributes a;
+        Window root, parentOfChild, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(X.Dpy(), parent, &root, &parentOfChild, &children, &count);
+        bool sized = count == 1 && XGetWindowAttributes(X.Dpy(), children[0], &a) &&
+                     a.width == 600 && a.height == 400;
+        if (children)
+            XFree(children);
+        return sized;
+    }));
+    preview->Signal(SIGKILL);
+}
+
+TEST_F(E2EWindowTest, PreviewOfNoWindowEndsQuietly) {
+    auto preview = Start({"/p", "12345"});
+    EXPECT_EQ(preview->WaitExit(), 0);
+}
+
+TEST_F(E2EWindowTest, PreviewWithoutAParentIsATopLevelWindow) {
+    auto preview = Start({"/p", "abc"});
+    ASSERT_TRUE(WaitFor([&] { return PictureInWindow(235, 129, 517, 392); }));
+    // Closing it ends the run.
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(X.Dpy(), X.Root(), &root, &parent, &children, &count);
+    Atom protocols = XInternAtom(X.Dpy(), "WM_PROTOCOLS", False);
+    Atom deleteWindow = XInternAtom(X.Dpy(), "WM_DELETE_WINDOW", False);
+    for (unsigned i = 0; i < count; ++i) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = children[i];
+        e.xclient.message_type = protocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(deleteWindow);
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(X.Dpy(), children[i], False, NoEventMask, &e);
+    }
+    if (children)
+        XFree(children);
+    XSync(X.Dpy(), False);
+    EXPECT_EQ(preview->WaitExit(), 0);
+}
+
+TEST_F(E2EWindowTest, HackDrawsInsideTheGivenWindowWithCaptionAndEndsOnSigterm) {
+    Window target = X.MakeWindow(100, 50, 400, 300);
+    auto hack = Start({"-window-id", Hex(target)});
+    ASSERT_TRUE(WaitFor([&] { return PictureInWindow(100, 50, 400, 300); }));
+    EXPECT_TRUE(WaitFor([&] { return CaptionAbovePicture(100, 50, 400, 300); }));
+    // Input is xscreensaver's business: nothing here ends the run.
+    X.XDo("mousemove 200 200 click 1 key a");
+    Settle();
+    ASSERT_TRUE(hack->Running());
+    hack->Signal(SIGTERM);
+    EXPECT_EQ(hack->WaitExit(), 0);
+}
+
+TEST_F(E2EWindowTest, HackFindsXscreensaversWindowAndEndsWithIt) {
+    Window target = X.MakeWindow(10, 10, 300, 200);
+    auto env = Saver.Env(X);
+    env["XSCREENSAVER_WINDOW"] = Hex(target);
+    TProcess hack({Saver.Program(), "-root"}, env);
+    ASSERT_TRUE(WaitFor([&] { return PictureInWindow(10, 10, 300, 200); }));
+    XDestroyWindow(X.Dpy(), target);
+    XSync(X.Dpy(), False);
+    EXPECT_EQ(hack.WaitExit(), 0);
+}
+
+} // namespace
