@@ -309,32 +309,39 @@ void RotateCopy(gfx::Bitmap& dst, const gfx::Bitmap& src, int cx, int cy, double
     const bool avx2 = HasAvx2() && r.SrcBytes < size_t(INT32_MAX);
     const bool avx512 = HasAvx512() && r.SrcBytes < size_t(INT32_MAX);
 #endif
-    for (int y = 0; y < h; ++y) {
-        const int dy = y - cy;
-        r.DySa = double(dy) * r.SA;
-        r.DyCa = double(dy) * r.CA;
-        // Along a row both source coordinates are linear in dx; only the stretch where both
-        // can land inside needs the exact test.
-        int first, last, first2, last2;
-        DxRange(r.CA, r.DySa, -cx - 1.0, w - cx, -cx, w - 1 - cx, first, last);
-        DxRange(r.SA, -r.DyCa, -cy - 1.0, h - cy, -cx, w - 1 - cx, first2, last2);
-        first = std::max(first, first2);
-        last = std::min(last, last2);
-        uint8_t* out = dst.ScanLine(y);
-        int dx = first;
+    // A whole row of a large frame reads from hundreds of source rows, more than the cache
+    // keeps until the next row wants the same lines again; strips of the frame keep that
+    // working set small.
+    constexpr int Strip = 1024;
+    for (int x0 = 0; x0 < w; x0 += Strip) {
+        const int minDx = x0 - cx, maxDx = std::min(x0 + Strip, w) - 1 - cx;
+        for (int y = 0; y < h; ++y) {
+            const int dy = y - cy;
+            r.DySa = double(dy) * r.SA;
+            r.DyCa = double(dy) * r.CA;
+            // Along a row both source coordinates are linear in dx; only the stretch where
+            // both can land inside needs the exact test.
+            int first, last, first2, last2;
+            DxRange(r.CA, r.DySa, -cx - 1.0, w - cx, minDx, maxDx, first, last);
+            DxRange(r.SA, -r.DyCa, -cy - 1.0, h - cy, minDx, maxDx, first2, last2);
+            first = std::max(first, first2);
+            last = std::min(last, last2);
+            uint8_t* out = dst.ScanLine(y);
+            int dx = first;
 #ifdef PIC_HAVE_AVX2_DISPATCH
-        if (avx512 && first <= last)
-            dx = RotateRowAvx512(r, out, first, last);
-        if (avx2 && dx <= last)
-            dx = RotateRowAvx2(r, out, dx, last);
+            if (avx512 && first <= last)
+                dx = RotateRowAvx512(r, out, first, last);
+            if (avx2 && dx <= last)
+                dx = RotateRowAvx2(r, out, dx, last);
 #endif
-        for (; dx <= last; ++dx) {
-            if (const uint8_t* p = SourcePixel(r.SrcBits, r.SrcStride, w, h, cx, cy, r.CA, r.SA,
-                                               r.DySa, r.DyCa, dx)) {
-                uint8_t* q = out + size_t(dx + cx) * 3;
-                q[0] = p[0];
-                q[1] = p[1];
-                q[2] = p[2];
+            for (; dx <= last; ++dx) {
+                if (const uint8_t* p = SourcePixel(r.SrcBits, r.SrcStride, w, h, cx, cy, r.CA, r.SA,
+                                                   r.DySa, r.DyCa, dx)) {
+                    uint8_t* q = out + size_t(dx + cx) * 3;
+                    q[0] = p[0];
+                    q[1] = p[1];
+                    q[2] = p[2];
+                }
             }
         }
     }

@@ -556,23 +556,29 @@ TEST(RotateCopy, HalvesRoundToEven) {
 }
 
 TEST(RotateCopy, SameAsThePerPixelRule) {
-    // Wide enough for the vector path; rotations about the four corners and the centre at
-    // angles spread over the quarter turn, and a few beyond it.
-    const int w = 61, h = 37;
-    gfx::Bitmap src = Coordinates(w, h);
-    const gfx::Bitmap old(w, h, gfx::RGB(9, 9, 9));
-    struct TCentre {
-        int X, Y;
+    // Wide enough for the vector paths, and once wider than the strips the frame is walked in;
+    // rotations about the four corners and the centre at angles spread over the quarter turn,
+    // and a few beyond it.
+    struct TSize {
+        int W, H;
     };
-    const TCentre centres[] = {{-1, -1}, {-1, h}, {w, -1}, {w, h}, {w / 2, h / 2}, {0, 0}};
-    const double angles[] = {0.0,  0.0157, 0.3, std::asin(0.5), 0.7854,  1.2,
-                             1.55, 1.5551, 2.5, -0.4,           3.14159, 5.0};
-    for (TCentre c : centres) {
-        for (double angle : angles) {
-            gfx::Bitmap dst = old;
-            pic::RotateCopy(dst, src, c.X, c.Y, angle);
-            EXPECT_TRUE(dst == RotateReference(old, src, c.X, c.Y, angle))
-                << "centre " << c.X << "," << c.Y << " angle " << angle;
+    for (TSize size : {TSize{61, 37}, TSize{1100, 9}}) {
+        const int w = size.W, h = size.H;
+        gfx::Bitmap src = Coordinates(w, h);
+        const gfx::Bitmap old(w, h, gfx::RGB(9, 9, 9));
+        struct TCentre {
+            int X, Y;
+        };
+        const TCentre centres[] = {{-1, -1}, {-1, h}, {w, -1}, {w, h}, {w / 2, h / 2}, {0, 0}};
+        const double angles[] = {0.0,  0.0157, 0.3, std::asin(0.5), 0.7854,  1.2,
+                                 1.55, 1.5551, 2.5, -0.4,           3.14159, 5.0};
+        for (TCentre c : centres) {
+            for (double angle : angles) {
+                gfx::Bitmap dst = old;
+                pic::RotateCopy(dst, src, c.X, c.Y, angle);
+                EXPECT_TRUE(dst == RotateReference(old, src, c.X, c.Y, angle))
+                    << w << "x" << h << " centre " << c.X << "," << c.Y << " angle " << angle;
+            }
         }
     }
 }
