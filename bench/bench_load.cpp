@@ -145,25 +145,34 @@ BENCHMARK(LoadAndFit)
     ->MeasureProcessCPUTime()
     ->MinTime(3.0);
 
-// Prints the usual table and keeps each benchmark's times for the ratios at the end.
+// Prints the usual table and keeps each benchmark's times for the ratios at the end: the
+// median when it ran with repetitions, else its one measurement.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> Times, CpuTimes;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred) {
-                Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-                CpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            }
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            std::string name = run.run_name.function_name;
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median)
+                FMedians[name] = true;
+            else if (run.run_type == Run::RT_Aggregate || FMedians[name])
+                continue;
+            Times[name] = run.GetAdjustedRealTime();
+            CpuTimes[name] = run.GetAdjustedCPUTime();
+        }
     }
+
+private:
+    std::map<std::string, bool> FMedians;
 };
 
-double Find(const std::map<std::string, double>& times, const std::string& prefix) {
-    for (auto& [name, t] : times)
-        if (name.rfind(prefix, 0) == 0)
-            return t;
-    return 0;
+double Find(const std::map<std::string, double>& times, const std::string& name) {
+    auto it = times.find(name);
+    return it == times.end() ? 0 : it->second;
 }
 
 void PrintRatios(const std::map<std::string, double>& times, const char* clock) {
