@@ -2,7 +2,6 @@
 #include "gfx/Codecs.h"
 
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +41,8 @@ struct Channel {
         if (Max == 0)
             return 0;
         uint64_t v = (pixel & Mask) >> Shift;
+        if (Max == 255)
+            return uint8_t(v); // the usual 8-bit channel, without a division per pixel
         return uint8_t((v * 255 + Max / 2) / Max);
     }
 };

@@ -18,8 +18,10 @@ std::vector<uint8_t> ReadPictureFile(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
-    if (ec || !fs::exists(status))
+    if (status.type() == fs::file_type::not_found)
         throw std::runtime_error(path + ": file not found");
+    if (ec)
+        throw std::runtime_error(path + ": " + ec.message());
     if (fs::is_directory(status))
         throw std::runtime_error(path + ": is a folder, not a picture file");
     // Reading a pipe or device could block forever or never end.

@@ -33,10 +33,10 @@ Bytes Ramp(int w, int h, int components) {
     return b;
 }
 
-Bytes IconDib(BmpSpec spec, const Bytes& andMask) {
-    spec.Height *= 2;
-    spec.Pixels.insert(spec.Pixels.end(), andMask.begin(), andMask.end());
-    return MakeDib(spec);
+Bytes IconDib(BmpLayout layout, const Bytes& andMask) {
+    layout.Height *= 2;
+    layout.Pixels.insert(layout.Pixels.end(), andMask.begin(), andMask.end());
+    return MakeDib(layout);
 }
 
 std::vector<Fixture> Fixtures() {
@@ -185,7 +185,7 @@ TEST(CodecBadInput, HostileHeadersAreRefused) {
     Bytes gifShortStream =
         gif({2, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 1, 0x2C, 0, 0x3B});
 
-    auto bmp = [](BmpSpec s) { return MakeBmp(s); };
+    auto bmp = [](BmpLayout s) { return MakeBmp(s); };
     Bytes bmpOffsetPastEnd =
         With32(bmp({.Width = 1, .Height = 1, .Pixels = {1, 2, 3, 0}}), 10, 1000);
     Bytes bmpOffsetInHeader =

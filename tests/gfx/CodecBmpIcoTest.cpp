@@ -14,7 +14,7 @@ constexpr TColor Back = gfx::RGB(1, 2, 3);
 TEST(CodecBmp, DecodesEveryStoredForm) {
     struct Case {
         const char* Name;
-        BmpSpec Spec;
+        BmpLayout Layout;
         Pixels Expected;
     };
     const Case cases[] = {
@@ -81,6 +81,15 @@ TEST(CodecBmp, DecodesEveryStoredForm) {
           .Palette = {White, Red},
           .Pixels = {0xC0, 0, 0, 0, 0x40, 0, 0, 0}},
          {{White, Red}, {Red, Red}}},
+        // Old OS/2 writers store only the colours used; the pixel offset says where they end.
+        {"OS/2 core header with a palette cut short by the pixel offset",
+         {.HeaderSize = 12,
+          .Width = 3,
+          .Height = 1,
+          .BitCount = 8,
+          .Palette = {Red, Green},
+          .Pixels = {0, 1, 2, 0}},
+         {{Red, Green, K}}},
         // Absolute run with a pad byte, a run past the row end (dropped, not wrapped), end of
         // line, deltas across and down. Skipped pixels are black, not palette entry 0.
         {"RLE8",
@@ -103,17 +112,17 @@ TEST(CodecBmp, DecodesEveryStoredForm) {
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        ExpectPixels(gfx::LoadBmp(dir.Write("t.bmp", MakeBmp(c.Spec))), c.Expected);
+        ExpectPixels(gfx::LoadBmp(dir.Write("t.bmp", MakeBmp(c.Layout))), c.Expected);
     }
 }
 
 namespace {
 
 // An icon image: colour rows then AND mask rows, both bottom-up, height doubled.
-Bytes IconDib(BmpSpec spec, const Bytes& andMask) {
-    spec.Height *= 2;
-    spec.Pixels.insert(spec.Pixels.end(), andMask.begin(), andMask.end());
-    return MakeDib(spec);
+Bytes IconDib(BmpLayout layout, const Bytes& andMask) {
+    layout.Height *= 2;
+    layout.Pixels.insert(layout.Pixels.end(), andMask.begin(), andMask.end());
+    return MakeDib(layout);
 }
 
 } // namespace

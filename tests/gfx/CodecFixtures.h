@@ -109,7 +109,7 @@ inline void ExpectPixels(const gfx::Bitmap& bmp, const Pixels& expected) {
 // ---------------------------------------------------------------------------------------------
 // BMP
 
-struct BmpSpec {
+struct BmpLayout {
     uint32_t HeaderSize = 40; // 12 is the OS/2 core header
     int32_t Width = 0;
     int32_t Height = 0; // negative: top-down
@@ -122,7 +122,7 @@ struct BmpSpec {
 };
 
 // The DIB without its file header, as an icon stores it (Height then covers the AND mask).
-inline Bytes MakeDib(const BmpSpec& s) {
+inline Bytes MakeDib(const BmpLayout& s) {
     ByteWriter w;
     if (s.HeaderSize == 12) {
         w.U32(12).U16(uint16_t(s.Width)).U16(uint16_t(s.Height)).U16(1).U16(s.BitCount);
@@ -146,7 +146,7 @@ inline Bytes MakeDib(const BmpSpec& s) {
     return w.Out;
 }
 
-inline Bytes MakeBmp(const BmpSpec& s) {
+inline Bytes MakeBmp(const BmpLayout& s) {
     Bytes dib = MakeDib(s);
     size_t pixelsAt = 14 + dib.size() - s.Pixels.size();
     ByteWriter w;
@@ -200,7 +200,7 @@ inline Bytes MakePngRgba(int width, int height, const Bytes& rgba) {
 // ---------------------------------------------------------------------------------------------
 // JPEG, written with libjpeg
 
-struct JpegSpec {
+struct JpegInput {
     int Width = 0;
     int Height = 0;
     int Components = 3;            // 1 grey, 3 RGB, 4 CMYK (stored inverted, Adobe style)
@@ -212,7 +212,7 @@ struct JpegSpec {
     Bytes Samples = {}; // Width * Height * Components, top row first
 };
 
-inline Bytes MakeJpeg(const JpegSpec& s) {
+inline Bytes MakeJpeg(const JpegInput& s) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -256,7 +256,7 @@ struct GifFrame {
     Bytes Indices = {}; // Width * Height, top row first
 };
 
-struct GifSpec {
+struct GifLayout {
     int ScreenWidth = 0, ScreenHeight = 0;
     std::vector<TColor> GlobalTable = {}; // length a power of two, or empty
     std::vector<GifFrame> Frames = {};
@@ -281,7 +281,7 @@ struct GifMap {
     ~GifMap() { GifFreeMapObject(Map); }
 };
 
-inline Bytes MakeGif(const GifSpec& s) {
+inline Bytes MakeGif(const GifLayout& s) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, GifCollect, &error);

@@ -23,7 +23,7 @@ Bytes Indices(std::initializer_list<const char*> rows) {
 TEST(CodecGif, FirstImageComposedOnTheLogicalScreen) {
     struct Case {
         const char* Name;
-        GifSpec Spec;
+        GifLayout Layout;
         Pixels Expected;
     };
     const Case cases[] = {
@@ -91,7 +91,7 @@ TEST(CodecGif, FirstImageComposedOnTheLogicalScreen) {
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        ExpectPixels(gfx::LoadGif(dir.Write("t.gif", MakeGif(c.Spec)), Back), c.Expected);
+        ExpectPixels(gfx::LoadGif(dir.Write("t.gif", MakeGif(c.Layout)), Back), c.Expected);
     }
 }
 
