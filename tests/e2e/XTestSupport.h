@@ -230,6 +230,17 @@ private:
     Display* FDisplay = nullptr;
 };
 
+// One server for a whole test program that shows windows itself: the window layer opens its
+// display once per process, so every test of the program must use this one.
+inline TXvfb& SharedServer() {
+    static TXvfb* server = [] {
+        auto* x = new TXvfb(320, 240);
+        setenv("DISPLAY", x->Name().c_str(), 1);
+        return x;
+    }();
+    return *server;
+}
+
 // True when the area of the screen shows the picture pixel for pixel.
 inline bool Shows(const gfx::Bitmap& screen, const gfx::Bitmap& picture, int left, int top) {
     if (screen.Width() < left + picture.Width() || screen.Height() < top + picture.Height())

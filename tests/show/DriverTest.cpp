@@ -1,0 +1,414 @@
+// The slideshow driver's choices, run headless (no window) with a seeded generator.
+#include <gtest/gtest.h>
+
+#include "gfx/Codecs.h"
+#include "platform/MainThread.h"
+#include "platform/Random.h"
+#include "settings/SaverSetting.h"
+#include "show/FullscreenFormP.h"
+#include "show/ScrambledPicture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+using show::TRunSkivoscreen;
+
+namespace {
+
+gfx::Bitmap Solid(int w, int h, gfx::TColor c) {
+    return gfx::Bitmap(w, h, c);
+}
+
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir = fs::temp_directory_path() /
+              ("imagesaver-driver-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        settings::SaverSetting = settings::TSaverSetting{};
+        settings::SaverSetting.PictureList = std::make_shared<settings::TStringList>();
+        settings::SaverSetting.TempImageFile = Path("tempimagefile");
+        settings::SaverSetting.ImageInterval = 3;
+        settings::SaverSetting.EffectSpeed = 1;
+        platform::RandSeed(12345);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    std::string Path(const std::string& name) const { return (Dir / name).string(); }
+
+    std::string WritePicture(const std::string& name, const gfx::Bitmap& b) const {
+        gfx::SaveBmp(b, Path(name));
+        return Path(name);
+    }
+
+    void SetPictures(std::vector<std::string> list) {
+        *settings::SaverSetting.PictureList = std::move(list);
+    }
+
+    std::unique_ptr<TRunSkivoscreen> MakeDriver(bool preview = false) {
+        auto d = std::make_unique<TRunSkivoscreen>(nullptr, preview);
+        d->Viewer->SetBounds(0, 0, 64, 48);
+        return d;
+    }
+
+    // Runs the transition a tick started to its end, serving its frames.
+    static void FinishTransition(TRunSkivoscreen& d) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (d.Viewer->Running() && std::chrono::steady_clock::now() < end)
+            platform::WaitForMessages(5);
+        ASSERT_FALSE(d.Viewer->Running());
+    }
+
+    fs::path Dir;
+};
+
+TEST_F(DriverTest, SequenceStartsAtTheFirstEntryAndWraps) {
+    SetPictures({"/no/a.jpg", "/no/b.jpg", "/no/c.jpg"});
+    auto d = MakeDriver();
+    std::vector<std::string> order;
+    for (int i = 0; i < 5; ++i) {
+        d->SelectNextPicture();
+        order.push_back(d->CurrentPicture);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"/no/a.jpg", "/no/b.jpg", "/no/c.jpg", "/no/a.jpg",
+                                               "/no/b.jpg"}));
+}
+
+TEST_F(DriverTest, ShuffleNeverShowsThePathJustShownAndReachesEveryPath) {
+    settings::SaverSetting.RandomImage = true;
+    const std::vector<std::vector<std::string>> lists = {
+        {"a", "b"}, {"a", "a", "b"}, {"a", "b", "c", "d"}, {"a", "b", "a", "c", "a"}};
+    for (const auto& list : lists) {
+        for (uint32_t seed : {1u, 2u, 99u}) {
+            platform::RandSeed(seed);
+            SetPictures(list);
+            auto d = MakeDriver();
+            std::set<std::string> reached;
+            std::string previous;
+            for (int i = 0; i < 200; ++i) {
+                d->SelectNextPicture();
+                ASSERT_NE(d->CurrentPicture, previous) << "list of " << list.size();
+                previous = d->CurrentPicture;
+                reached.insert(previous);
+            }
+            EXPECT_EQ(reached, std::set<std::string>(list.begin(), list.end()));
+            EXPECT_EQ(d->SequenceIndex, -1);
+        }
+    }
+}
+
+TEST_F(DriverTest, ListsOfOnePathShowItEveryTimeInEitherOrder) {
+    for (bool shuffle : {false, true}) {
+        settings::SaverSetting.RandomImage = shuffle;
+        for (const auto& list :
+             {std::vector<std::string>{"x"}, std::vector<std::string>{"x", "x", "x"}}) {
+            SetPictures(list);
+            auto d = MakeDriver();
+            EXPECT_TRUE(d->AllPicturesEqual());
+            for (int i = 0; i < 5; ++i) {
+                d->SelectNextPicture();
+                EXPECT_EQ(d->CurrentPicture, "x");
+            }
+            EXPECT_EQ(d->SequenceIndex, -1);
+        }
+    }
+    SetPictures({"x", "X"});
+    EXPECT_FALSE(MakeDriver()->AllPicturesEqual()) << "the comparison is case-sensitive";
+    SetPictures({});
+    EXPECT_TRUE(MakeDriver()->AllPicturesEqual());
+}
+
+TEST_F(DriverTest, EffectComesOnlyFromTheEnabledSet) {
+    SetPictures({"/no/a.jpg"});
+    struct TCase {
+        std::vector<int> Enabled;
+        std::set<int> Expected;
+    };
+    // Effect 0 is never in the set; with nothing enabled every transition is a plain cut.
+    for (const TCase& c : {TCase{{}, {0}}, TCase{{0}, {0}}, TCase{{5, 118}, {5, 118}},
+                           TCase{{127}, {127}}, TCase{{1}, {1}}}) {
+        settings::SaverSetting.Transitions.reset();
+        for (int n : c.Enabled)
+            settings::SaverSetting.Transitions.set(size_t(n));
+        auto d = MakeDriver();
+        std::set<int> styles;
+        for (int i = 0; i < 200; ++i) {
+            d->StartNextTransition();
+            styles.insert(d->Viewer->Style);
+        }
+        EXPECT_EQ(styles, c.Expected);
+    }
+}
+
+TEST_F(DriverTest, ReverseOnlyWhenAllowed) {
+    SetPictures({"/no/a.jpg"});
+    settings::SaverSetting.Transitions.set(118);
+    auto d = MakeDriver();
+    for (int i = 0; i < 200; ++i) {
+        d->StartNextTransition();
+        ASSERT_FALSE(d->Viewer->Reverse);
+    }
+    settings::SaverSetting.AllowReverseTransition = true;
+    int reversed = 0;
+    for (int i = 0; i < 300; ++i) {
+        d->StartNextTransition();
+        reversed += d->Viewer->Reverse ? 1 : 0;
+    }
+    EXPECT_GT(reversed, 0);
+    EXPECT_LT(reversed, 300);
+}
+
+TEST_F(DriverTest, EmptyListStartsNothingAndTouchesNothing) {
+    settings::SaverSetting.AllowReverseTransition = true;
+    auto d = MakeDriver();
+    uint8_t style = d->Viewer->Style;
+    d->ShowTimerTick();
+    EXPECT_EQ(d->Viewer->Style, style);
+    EXPECT_TRUE(d->CurrentPicture.empty());
+    EXPECT_FALSE(d->ShowTimer.Enabled()) << "nothing will come to enable it again";
+}
+
+struct TCaptionCase {
+    const char* Name;
+    std::string Path;
+    bool IncludeFilename, Filepath, FileExt, IncludeAdditionalText;
+    std::string AddtionalText;
+    std::string Expected;
+};
+
+class CaptionTest : public DriverTest, public ::testing::WithParamInterface<TCaptionCase> {};
+
+TEST_P(CaptionTest, ComposedFromTheListedPath) {
+    const TCaptionCase& c = GetParam();
+    settings::TSaverSetting& s = settings::SaverSetting;
+    s.Position = 3;
+    s.IncludeFilename = c.IncludeFilename;
+    s.Filepath = c.Filepath;
+    s.FileExt = c.FileExt;
+    s.IncludeAdditionalText = c.IncludeAdditionalText;
+    s.AddtionalText = c.AddtionalText;
+    auto d = MakeDriver();
+    d->CurrentPicture = c.Path;
+    d->ComposeCaption();
+    EXPECT_EQ(d->Viewer->CaptionText, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captions, CaptionTest,
+    ::testing::Values(
+        TCaptionCase{"TextThenFolderAndName", "C:\\Pics\\cat.jpg", true, true, false, true,
+                     "Holiday: ", "Holiday: C:\\Pics\\cat"},
+        TCaptionCase{"LinuxFolder", "/home/me/pics/cat.jpg", true, true, true, false, "",
+                     "/home/me/pics/cat.jpg"},
+        TCaptionCase{"NameCutAtTheFirstExtension", "/p/x.jpg.jpg", true, false, false, false, "",
+                     "x"},
+        TCaptionCase{"ExtensionAddedOnce", "/p/x.jpg.jpg", true, false, true, false, "", "x.jpg"},
+        TCaptionCase{"NameWithoutDot", "/p/README", true, false, true, false, "", "README"},
+        TCaptionCase{"PathAndExtensionNeedTheName", "/p/cat.jpg", false, true, true, true,
+                     "Only this", "Only this"},
+        TCaptionCase{"NothingIncluded", "/p/cat.jpg", false, false, false, false, "x", ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DriverTest, NoCaptionWhenHiddenOffOrInThePreview) {
+    settings::TSaverSetting& s = settings::SaverSetting;
+    s.IncludeFilename = true;
+    for (int row = 0; row < 3; ++row) {
+        s.Position = row == 1 ? 0 : 3;
+        s.ForceHide = row == 0;
+        auto d = MakeDriver(row == 2);
+        d->CurrentPicture = "/p/cat.jpg";
+        d->Viewer->CaptionText = "stale";
+        d->ComposeCaption();
+        EXPECT_EQ(d->Viewer->CaptionText, "") << "row " << row;
+    }
+}
+
+TEST_F(DriverTest, SpeedTableSetsStepAndDelay) {
+    struct TRow {
+        int Speed;
+        unsigned Step, Delay;
+    };
+    for (TRow r : {TRow{1, 10, 1}, TRow{2, 6, 20}, TRow{3, 4, 30}, TRow{4, 2, 30}, TRow{5, 1, 30},
+                   TRow{0, 4, 30}, TRow{6, 4, 30}, TRow{-1, 4, 30}}) {
+        settings::SaverSetting.EffectSpeed = r.Speed;
+        auto d = MakeDriver();
+        EXPECT_EQ(d->Viewer->Step(), r.Step) << "speed " << r.Speed;
+        EXPECT_EQ(d->Viewer->Delay, r.Delay) << "speed " << r.Speed;
+    }
+}
+
+TEST_F(DriverTest, CopiesTheSettingsIntoTheControl) {
+    settings::TSaverSetting& s = settings::SaverSetting;
+    s.StetchImage = true;
+    s.BackgroundColor = 0x00336699;
+    s.Position = 5;
+    s.X = 12;
+    s.Y = 34;
+    s.FontName = "Arial";
+    s.FontSize = 20;
+    s.FontColor = 0x0000FF00;
+    s.FontBold = s.FontStrikeout = true;
+    s.MediaPlayerMp3 = true;
+    settings::UseMediaPlayerForMp3 = false;
+    auto d = MakeDriver(true);
+    const pic::TSkivoscreen& v = *d->Viewer;
+    EXPECT_TRUE(v.EnlargeSmall);
+    EXPECT_EQ(v.Color, 0x00336699u);
+    EXPECT_EQ(v.CaptionPosition, 5);
+    EXPECT_EQ(v.CaptionLeft, 12);
+    EXPECT_EQ(v.CaptionTop, 34);
+    gfx::Font font{"Arial", 20, 0x0000FF00, true, false, false, true};
+    EXPECT_EQ(v.CaptionFont, font);
+    EXPECT_TRUE(settings::UseMediaPlayerForMp3);
+    EXPECT_TRUE(v.Center());
+    EXPECT_FALSE(v.AutoSize());
+    EXPECT_EQ(v.BgMode(), pic::bmNone);
+    EXPECT_TRUE(v.FitToControl);
+    EXPECT_TRUE(v.PadToClient);
+    EXPECT_FALSE(MakeDriver(false)->Viewer->PadToClient);
+}
+
+TEST_F(DriverTest, BackdropModeFollowsTheSettings) {
+    std::string backdrop = WritePicture("back.bmp", Solid(8, 8, gfx::RGB(1, 2, 3)));
+    std::ofstream(Path("broken.bmp")) << "not a picture";
+    struct TRow {
+        const char* Name;
+        std::string File;
+        bool UseColor, Tiled, Preview;
+        uint8_t Mode;
+    };
+    for (const TRow& r : {TRow{"tiled", backdrop, false, true, false, 1},
+                          TRow{"stretched", backdrop, false, false, false, 2},
+                          TRow{"colour chosen", backdrop, true, true, false, 0},
+                          TRow{"preview", backdrop, false, true, true, 0},
+                          TRow{"missing", Path("none.bmp"), false, true, false, 0},
+                          TRow{"broken", Path("broken.bmp"), false, true, false, 0}}) {
+        settings::SaverSetting.Back_Image_Filename = r.File;
+        settings::SaverSetting.Back_Mode_UseColor = r.UseColor;
+        settings::SaverSetting.Back_Image_UseTiled = r.Tiled;
+        // A scrambled show still reads the backdrop as a plain file.
+        settings::SaverSetting.ImageEncrypt = true;
+        auto d = MakeDriver(r.Preview);
+        EXPECT_EQ(d->Viewer->BackdropMode, r.Mode) << r.Name;
+        if (r.Preview) {
+            EXPECT_TRUE(!d->Viewer->BackdropPicture || !d->Viewer->BackdropPicture->HasGraphic())
+                << "the preview never loads a backdrop";
+        }
+    }
+}
+
+TEST_F(DriverTest, TimerRestsDuringATransitionAndWaitsTheIntervalAfterIt) {
+    SetPictures({WritePicture("a.bmp", Solid(40, 30, gfx::RGB(200, 10, 10)))});
+    settings::SaverSetting.Transitions.set(118);
+    auto d = MakeDriver();
+    EXPECT_TRUE(d->ShowTimer.Enabled());
+    EXPECT_EQ(d->ShowTimer.Interval(), 100u);
+    d->ShowTimerTick();
+    EXPECT_TRUE(d->Viewer->Running());
+    EXPECT_FALSE(d->ShowTimer.Enabled());
+    EXPECT_EQ(d->ShowTimer.Interval(), 3000u);
+    FinishTransition(*d);
+    EXPECT_TRUE(d->ShowTimer.Enabled());
+    EXPECT_EQ(d->Viewer->ScreenBitmap.Pixel(20, 15), gfx::RGB(200, 10, 10));
+
+    // An interval of 0 (or below) is a timer that never fires: the show keeps its picture.
+    for (int seconds : {0, -5}) {
+        settings::SaverSetting.ImageInterval = seconds;
+        d->ShowTimerTick();
+        FinishTransition(*d);
+        EXPECT_EQ(d->ShowTimer.Interval(), 0u);
+    }
+}
+
+TEST_F(DriverTest, MissingFileKeepsThePreviousPicture) {
+    std::string a = WritePicture("a.bmp", Solid(40, 30, gfx::RGB(0, 90, 0)));
+    SetPictures({a, Path("gone.bmp")});
+    settings::SaverSetting.Position = 3;
+    settings::SaverSetting.IncludeFilename = true;
+    auto d = MakeDriver();
+    d->ShowTimerTick();
+    FinishTransition(*d);
+    gfx::Bitmap shown = d->Viewer->Picture().Bitmap();
+    d->ShowTimerTick();
+    EXPECT_EQ(d->CurrentPicture, Path("gone.bmp"));
+    EXPECT_TRUE(d->Viewer->Picture().Bitmap() == shown);
+    FinishTransition(*d);
+    EXPECT_TRUE(d->ShowTimer.Enabled()) << "the old picture comes again through a transition";
+}
+
+TEST_F(DriverTest, ScrambledPictureLoadsThroughAScratchFileThatIsGoneAfterwards) {
+    gfx::Bitmap plain = Solid(40, 30, gfx::RGB(10, 20, 250));
+    std::string plainPath = WritePicture("plain.bmp", plain);
+    std::string listed = Path("holiday.bmp");
+    show::UnscrambleFile(plainPath, listed);
+    settings::SaverSetting.ImageEncrypt = true;
+    settings::SaverSetting.Position = 3;
+    settings::SaverSetting.IncludeFilename = true;
+    SetPictures({listed});
+
+    // The same picture loaded plainly with the same caption.
+    auto reference = MakeDriver();
+    reference->Viewer->CaptionText = "holiday";
+    reference->Viewer->LoadPictureFile(plainPath);
+
+    auto d = MakeDriver();
+    d->SelectNextPicture();
+    EXPECT_EQ(d->Viewer->CaptionText, "holiday") << "built from the listed name";
+    EXPECT_TRUE(d->Viewer->Picture().Bitmap() == reference->Viewer->Picture().Bitmap());
+    EXPECT_FALSE(fs::exists(Path("tempimagefile.bmp")));
+    EXPECT_FALSE(fs::exists(Path("tempimagefile")));
+}
+
+TEST_F(DriverTest, UnreadableScrambledPictureLoadsNothing) {
+    settings::SaverSetting.ImageEncrypt = true;
+    auto d = MakeDriver();
+    EXPECT_THROW(d->LoadScrambledPicture(Path("none.bmp")), std::runtime_error);
+    // Through the tick the failure is swallowed and the control stays empty.
+    SetPictures({Path("none.bmp")});
+    d->ShowTimerTick();
+    EXPECT_FALSE(d->Viewer->Picture().HasGraphic());
+}
+
+TEST_F(DriverTest, ScrambleTransformIsItsOwnInverse) {
+    std::string original;
+    for (int i = 0; i < 256; ++i)
+        original += char(i);
+    std::ofstream(Path("in.bin"), std::ios::binary) << original;
+    show::UnscrambleFile(Path("in.bin"), Path("once.bin"));
+    show::UnscrambleFile(Path("once.bin"), Path("twice.bin"));
+    auto read = [&](const std::string& name) {
+        std::ifstream f(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    std::string once = read("once.bin");
+    ASSERT_EQ(once.size(), 256u);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(uint8_t(once[size_t(i)]), uint8_t(i ^ show::ScrambleMask));
+    EXPECT_EQ(read("twice.bin"), original);
+
+    std::ofstream(Path("empty.bin"), std::ios::binary).close();
+    show::UnscrambleFile(Path("empty.bin"), Path("empty.out"));
+    EXPECT_EQ(fs::file_size(Path("empty.out")), 0u);
+
+    EXPECT_THROW(show::UnscrambleFile(Path("in.bin"), Path("no/such/dir/out.bin")),
+                 std::runtime_error);
+}
+
+TEST(ScrambledPathTest, ExtensionAndFolderOfTheFileName) {
+    struct TRow {
+        std::string Path, Ext, Folder;
+    };
+    for (const TRow& r : {TRow{"/a/b/x.jpg", ".jpg", "/a/b/"}, TRow{"/a.b/x", "", "/a.b/"},
+                          TRow{"C:\\p\\x.JPEG", ".JPEG", "C:\\p\\"}, TRow{"x", "", ""},
+                          TRow{"/a/.hidden", ".hidden", "/a/"}}) {
+        EXPECT_EQ(show::ExtractFileExt(r.Path), r.Ext) << r.Path;
+        EXPECT_EQ(show::ExtractFilePath(r.Path), r.Folder) << r.Path;
+    }
+}
+
+} // namespace
