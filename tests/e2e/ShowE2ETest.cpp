@@ -93,6 +93,10 @@ struct TExitRow {
     const char* Ends;
 };
 
+void PrintTo(const TExitRow& r, std::ostream* os) {
+    *os << r.Name;
+}
+
 const char* TenMoves = "mousemove 100 100 mousemove 120 100 mousemove 140 100 "
                        "mousemove 160 100 mousemove 180 100 mousemove 200 100 "
                        "mousemove 220 100 mousemove 240 100 mousemove 260 100 "

@@ -181,6 +181,10 @@ struct TCaptionCase {
     std::string Expected;
 };
 
+void PrintTo(const TCaptionCase& r, std::ostream* os) {
+    *os << r.Name;
+}
+
 class CaptionTest : public DriverTest, public ::testing::WithParamInterface<TCaptionCase> {};
 
 TEST_P(CaptionTest, ComposedFromTheListedPath) {

@@ -71,6 +71,10 @@ struct TExitRow {
     bool Handled; // kept from the window
 };
 
+void PrintTo(const TExitRow& r, std::ostream* os) {
+    *os << r.Name;
+}
+
 class ExitTableTest : public ExitRulesTest, public ::testing::WithParamInterface<TExitRow> {};
 
 TEST_P(ExitTableTest, MessageMakesACloseAttemptOnlyWhereTheRulesSay) {
