@@ -1,6 +1,7 @@
 #include "settings/MediaLists.h"
 
 #include "SettingsFixture.h"
+#include "platform/TextDecode.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -112,6 +113,37 @@ TEST_F(MediaLists, AFileIsListedOnceWhenItsFolderFollows) {
     WriteSettings("[Pictures]\n" + pics + "=1\n" + pics + "Sea.jpg=1\n");
     LoadMediaSection("Pictures", *SaverSetting.PictureList);
     EXPECT_EQ(*SaverSetting.PictureList, (TStringList{pics + "Sea.jpg", pics + "Sea.jpg"}));
+}
+
+TEST_F(MediaLists, FolderExpansionEqualsTheStraightCaseInsensitiveScan) {
+    std::string pics = Tmp.MakeDir("pics");
+    const char* const stems[] = {"a", "A", "b", "\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", "z"};
+    const char* const exts[] = {".jpg", ".JPG", ".gif", ".Bmp", ".png"};
+    for (int i = 0; i < 40; ++i)
+        for (const char* stem : stems)
+            for (const char* ext : exts)
+                if ((i + int(stem[0]) + int(ext[1])) % 3 != 0)
+                    Tmp.Write("pics/" + std::string(stem) + std::to_string(i % 25) + ext, "x");
+    const TStringList before = {pics + "B3.JPG", "http://x/",
+                                pics + "\xC3\x89T\xC3\x89"
+                                       "7.gif"};
+
+    TStringList reference = before, names;
+    for (const char* mask : {"*.jpg", "*.gif", "*.bmp"}) {
+        ListFilesByMask(pics, mask, names, true);
+        for (const std::string& name : names) {
+            std::string path = pics + name;
+            bool present = false;
+            for (const std::string& entry : reference)
+                present = present || platform::FoldCase(entry) == platform::FoldCase(path);
+            if (!present)
+                reference.push_back(path);
+        }
+    }
+    TStringList list = before;
+    AddPictureFolder(pics, list);
+    EXPECT_GT(list.size(), before.size() + 100);
+    EXPECT_EQ(list, reference);
 }
 
 TEST_F(MediaLists, AWebFolderAddsTheAddressesOfItsShortcuts) {
