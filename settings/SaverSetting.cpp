@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 #ifndef IMAGESAVER_SOURCE_DATA_DIR
@@ -234,8 +235,12 @@ std::string DefaultDataFolder() {
     // Installed beside the program (also after moving the whole installation), else the
     // data folder of the source tree the build came from, else the configured install place.
     std::string exeDir = ExeFolder();
-    if (!exeDir.empty() && DirectoryExists(exeDir + IMAGESAVER_DATA_FROM_BINDIR))
-        return IncludeTrailingPathDelimiter(exeDir + IMAGESAVER_DATA_FROM_BINDIR);
+    if (!exeDir.empty() && DirectoryExists(exeDir + IMAGESAVER_DATA_FROM_BINDIR)) {
+        std::error_code ec;
+        auto installed = std::filesystem::canonical(exeDir + IMAGESAVER_DATA_FROM_BINDIR, ec);
+        return IncludeTrailingPathDelimiter(ec ? exeDir + IMAGESAVER_DATA_FROM_BINDIR
+                                               : installed.string());
+    }
     std::string source = IMAGESAVER_SOURCE_DATA_DIR;
     if (!source.empty() && DirectoryExists(source))
         return IncludeTrailingPathDelimiter(source);
