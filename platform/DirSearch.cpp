@@ -66,8 +66,14 @@ bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSe
         if (e->d_type == DT_DIR) {
             rec.IsDirectory = true;
         } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            // A link counts as what it points to; a broken one as a file that fails to open.
             struct stat st;
-            rec.IsDirectory = ::stat((dir + rec.Name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            if (::stat((dir + rec.Name).c_str(), &st) == 0) {
+                rec.IsDirectory = S_ISDIR(st.st_mode);
+                rec.IsSpecial = !rec.IsDirectory && !S_ISREG(st.st_mode);
+            }
+        } else if (e->d_type != DT_REG) {
+            rec.IsSpecial = true;
         }
         found.push_back(std::move(rec));
     }

@@ -13,6 +13,8 @@ namespace platform {
 struct TSearchRec {
     std::string Name;
     bool IsDirectory = false;
+    // A device, pipe or socket: opening one can block or never end, so it is no file to show.
+    bool IsSpecial = false;
 };
 
 bool MatchesMask(std::string_view name, std::string_view mask);

@@ -30,7 +30,7 @@ std::string ToNativePath(std::string_view path) {
 
 bool FileExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::stat(ToNativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.empty() && ::stat(ToNativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
@@ -44,7 +44,7 @@ void ListFilesByMask(const std::string& folder, std::string_view mask, TStringLi
     std::vector<platform::TSearchRec> found;
     platform::FindFiles(ToNativePath(IncludeTrailingPathDelimiter(folder)), mask, found);
     for (const platform::TSearchRec& rec : found) {
-        if (rec.IsDirectory || rec.Name == "." || rec.Name == "..")
+        if (rec.IsDirectory || rec.IsSpecial || rec.Name == "." || rec.Name == "..")
             continue;
         if (withExtension) {
             list.push_back(rec.Name);

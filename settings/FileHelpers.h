@@ -24,11 +24,13 @@ std::string IncludeTrailingPathDelimiter(std::string folder);
 std::string ExtractFileName(std::string_view path);
 // The path with every "\" turned into "/", as the file system needs it.
 std::string ToNativePath(std::string_view path);
-// A regular file (or a link to one) / a folder (or a link to one) of that name.
+// A regular file (or a link to one) / a folder (or a link to one) of that name. Devices and
+// pipes are no files here: opening one can block a show for good.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
-// Empties list, then fills it with the names of the files (never folders) in folder that match
+// Empties list, then fills it with the names of the files (never folders, devices or pipes) in
+// folder that match
 // mask, in directory order; without extension (cut before the last ".") unless
 // withExtension. A folder that cannot be read leaves the list empty.
 void ListFilesByMask(const std::string& folder, std::string_view mask, TStringList& list,

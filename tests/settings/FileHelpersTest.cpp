@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +71,8 @@ TEST(FileHelpers, ListFilesByMaskListsFilesOnly) {
     for (const char* name : {"a.b.jpg", ".jpg", "C.JPG", "d.jpeg", "e.gif"})
         tmp.Write(std::string("pics/") + name, "x");
     tmp.MakeDir("pics/folder.jpg");
+    ::mkfifo(tmp.Path("pics/pipe.jpg").c_str(), 0600);
+    std::filesystem::create_symlink(tmp.Path("pics/pipe.jpg"), tmp.Path("pics/link.jpg"));
 
     auto sorted = [](TStringList l) {
         std::sort(l.begin(), l.end());

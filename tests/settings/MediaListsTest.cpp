@@ -22,6 +22,7 @@ TEST_F(MediaLists, ResolveMediaPathFindsMovedFiles) {
     Tmp.Write("data/sample/both.jpg", "x");
     Tmp.Write("data/sample/sample.jpg", "x");
     Tmp.Write("data/sample/Pics", "a file named like a folder");
+    ::mkfifo(Tmp.Path("pics/pipe.jpg").c_str(), 0600);
     const std::string P = ProgramDir, S = DataFolder + "sample/";
     struct Case {
         std::string Path;
@@ -41,6 +42,7 @@ TEST_F(MediaLists, ResolveMediaPathFindsMovedFiles) {
         {"C:\\Pics", true, S + "Pics"}, // no final separator: only a file of that name
         {Tmp.Dir() + "pics", false, Tmp.Dir() + "pics"},
         {"/gone/missing.jpg", false, "/gone/missing.jpg"},
+        {pics + "pipe.jpg", false, pics + "pipe.jpg"}, // opening a pipe would block the show
         {"/gone/..", false, "/gone/.."},
     };
     for (const Case& c : cases) {
