@@ -11,6 +11,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,8 @@ public:
         if (FPid < 0)
             throw std::runtime_error("fork failed");
         if (FPid == 0) {
+            // A test that dies takes its program along.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             for (const auto& [k, v] : env)
                 setenv(k.c_str(), v.c_str(), 1);
             if (!workDir.empty() && chdir(workDir.c_str()) != 0)
@@ -129,6 +132,7 @@ public:
         std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
         FPid = fork();
         if (FPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // no server outlives its test program
             close(fds[0]);
             int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, 0);
@@ -233,12 +237,9 @@ private:
 // One server for a whole test program that shows windows itself: the window layer opens its
 // display once per process, so every test of the program must use this one.
 inline TXvfb& SharedServer() {
-    static TXvfb* server = [] {
-        auto* x = new TXvfb(320, 240);
-        setenv("DISPLAY", x->Name().c_str(), 1);
-        return x;
-    }();
-    return *server;
+    static TXvfb server(320, 240);
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    return server;
 }
 
 // True when the area of the screen shows the picture pixel for pixel.

@@ -25,6 +25,8 @@ gfx::Bitmap Solid(int w, int h, gfx::TColor c) {
 class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Frames are handed to this thread; it must be the main thread before any starts.
+        platform::SetMainThread();
         Dir = fs::temp_directory_path() /
               ("imagesaver-driver-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -56,12 +58,13 @@ protected:
         return d;
     }
 
-    // Runs the transition a tick started to its end, serving its frames.
-    static void FinishTransition(TRunSkivoscreen& d) {
+    // Runs the transition a tick started to its end, serving its frames; false when it
+    // does not end.
+    [[nodiscard]] static bool FinishTransition(TRunSkivoscreen& d) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (d.Viewer->Running() && std::chrono::steady_clock::now() < end)
             platform::WaitForMessages(5);
-        ASSERT_FALSE(d.Viewer->Running());
+        return !d.Viewer->Running();
     }
 
     fs::path Dir;
@@ -316,7 +319,7 @@ TEST_F(DriverTest, TimerRestsDuringATransitionAndWaitsTheIntervalAfterIt) {
     EXPECT_TRUE(d->Viewer->Running());
     EXPECT_FALSE(d->ShowTimer.Enabled());
     EXPECT_EQ(d->ShowTimer.Interval(), 3000u);
-    FinishTransition(*d);
+    ASSERT_TRUE(FinishTransition(*d));
     EXPECT_TRUE(d->ShowTimer.Enabled());
     EXPECT_EQ(d->Viewer->ScreenBitmap.Pixel(20, 15), gfx::RGB(200, 10, 10));
 
@@ -324,7 +327,7 @@ TEST_F(DriverTest, TimerRestsDuringATransitionAndWaitsTheIntervalAfterIt) {
     for (int seconds : {0, -5}) {
         settings::SaverSetting.ImageInterval = seconds;
         d->ShowTimerTick();
-        FinishTransition(*d);
+        ASSERT_TRUE(FinishTransition(*d));
         EXPECT_EQ(d->ShowTimer.Interval(), 0u);
     }
 }
@@ -336,12 +339,12 @@ TEST_F(DriverTest, MissingFileKeepsThePreviousPicture) {
     settings::SaverSetting.IncludeFilename = true;
     auto d = MakeDriver();
     d->ShowTimerTick();
-    FinishTransition(*d);
+    ASSERT_TRUE(FinishTransition(*d));
     gfx::Bitmap shown = d->Viewer->Picture().Bitmap();
     d->ShowTimerTick();
     EXPECT_EQ(d->CurrentPicture, Path("gone.bmp"));
     EXPECT_TRUE(d->Viewer->Picture().Bitmap() == shown);
-    FinishTransition(*d);
+    ASSERT_TRUE(FinishTransition(*d));
     EXPECT_TRUE(d->ShowTimer.Enabled()) << "the old picture comes again through a transition";
 }
 
