@@ -31,6 +31,9 @@ void ApplyPriority(TThreadPriority priority) {
 } // namespace
 
 TAnimateThread::TAnimateThread(TCustomSkivoscreen* owner) : FOwner(owner) {
+    // Controls live on the main thread; make sure it is known before the thread hands it
+    // frames, even in a program that never said which thread that is.
+    platform::IsMainThread();
     TThreadPriority priority = owner->ThreadPriority;
     FThread = std::thread([this, priority] {
         ApplyPriority(priority);

@@ -103,8 +103,14 @@ bool IsMainThread() {
     return none == self;
 }
 
+// Workers only hand work over: if one of them asked first it would become the main thread,
+// and the real one would never serve it.
+bool IsKnownMainThread() {
+    return MainId.load() == std::this_thread::get_id();
+}
+
 void Synchronize(const std::function<void()>& fn) {
-    if (IsMainThread()) {
+    if (IsKnownMainThread()) {
         fn();
         return;
     }

@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// Marks the calling thread as the main thread (done once at start-up; the first caller of
-// any function here otherwise becomes it).
+// Marks the calling thread as the main thread (done once at start-up; otherwise the first
+// thread that asks IsMainThread or serves the queue becomes it, never one that hands work over).
 void SetMainThread();
 bool IsMainThread();
 
