@@ -87,10 +87,6 @@ bool TApplication::Initialize() {
     return true;
 }
 
-bool TApplication::Initialized() {
-    return Ready;
-}
-
 void TApplication::Run(TForm& mainForm) {
     Terminated = false;
     while (!Terminated && mainForm.Visible()) {
@@ -103,10 +99,6 @@ void TApplication::Run(TForm& mainForm) {
 
 void TApplication::Terminate() {
     Terminated = true;
-}
-
-void TApplication::ProcessMessages() {
-    platform::ProcessMessages();
 }
 
 bool TApplication::FilterMessage(TMsg& msg) {

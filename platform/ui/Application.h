@@ -17,12 +17,9 @@ public:
     // Opens the display and prepares the loop; false (and nothing else happens) when there is
     // no X display to show on. Safe to call more than once.
     static bool Initialize();
-    static bool Initialized();
     // Runs until the main form is no longer visible or Terminate is called.
     static void Run(TForm& mainForm);
     static void Terminate();
-    // Handles what is pending (events, timers, hand-offs) without blocking.
-    static void ProcessMessages();
     // Feeds one message through the filter as the loop does; true when a handler marked it
     // handled.
     static bool FilterMessage(TMsg& msg);

@@ -289,7 +289,7 @@ int TForm::SystemHandler(void* event, void*) {
             f->ParentChanged(e->xconfigure.width, e->xconfigure.height);
         else if (e->type == DestroyNotify && (e->xdestroywindow.window == f->ParentWindow ||
                                               e->xdestroywindow.window == f->Handle()))
-            f->ParentGone();
+            f->Close();
     }
     return 0;
 }
@@ -297,10 +297,6 @@ int TForm::SystemHandler(void* event, void*) {
 void TForm::ParentChanged(int width, int height) {
     if (FWindow && (width != FWindow->w() || height != FWindow->h()))
         FWindow->resize(Left, Top, width, height);
-}
-
-void TForm::ParentGone() {
-    Close();
 }
 
 void TForm::Close() {
@@ -337,10 +333,6 @@ void TForm::InvalidateRect(const gfx::Rect& area) {
     gfx::Rect r = ClipToSize(area, FWindow->w(), FWindow->h());
     if (!r.IsEmpty())
         FWindow->damage(FL_DAMAGE_USER1, r.Left, r.Top, r.Width(), r.Height());
-}
-
-void TForm::Invalidate() {
-    InvalidateRect({0, 0, ClientWidth(), ClientHeight()});
 }
 
 void TForm::UpdateNow() {

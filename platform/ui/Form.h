@@ -51,7 +51,6 @@ public:
 
     // Marks an area (client coordinates) for repainting.
     void InvalidateRect(const gfx::Rect& area);
-    void Invalidate();
     // Repaints what is marked, now.
     void UpdateNow();
     // Puts the area of bitmap (bitmap coordinates) on screen with its top-left corner at
@@ -78,7 +77,6 @@ private:
     bool CreateChildWindow();
     void DrawWindow();
     void ParentChanged(int width, int height);
-    void ParentGone();
     void CursorChanged(bool visible);
     static int SystemHandler(void* event, void* data);
 
