@@ -11,13 +11,15 @@ int main(int argc, char** argv) {
     if (app::IsLongOption(argc, argv))
         return app::RunLongOption(argc, argv);
     try {
-        if (platform::AcquireInstanceLock("tarnwickscreensaverimage") ==
-            platform::TInstanceLockResult::AlreadyRunning)
-            return 0;
+        // xscreensaver starts one hack per screen and owns the saver's life itself, so the
+        // single-instance guard belongs to the Windows-style roles only.
         if (app::IsHackMode(argc, argv)) {
             settings::LoadSaverData();
             return app::RunHackMode(argc, argv);
         }
+        if (platform::AcquireInstanceLock("tarnwickscreensaverimage") ==
+            platform::TInstanceLockResult::AlreadyRunning)
+            return 0;
         app::ParseCommandLine(argc, argv);
         settings::LoadSaverData();
         if (app::RunMode == 5 && app::ParentWindow != 0) {

@@ -408,4 +408,19 @@ TEST_F(E2EWindowTest, HackFindsXscreensaversWindowAndEndsWithIt) {
     EXPECT_EQ(hack.WaitExit(), 0);
 }
 
+// xscreensaver runs one hack per screen at the same time: the second is not turned away.
+TEST_F(E2EWindowTest, HacksOnTwoScreensRunSideBySide) {
+    Window left = X.MakeWindow(0, 0, 320, 240), right = X.MakeWindow(400, 0, 320, 240);
+    auto first = Start({"-window-id", Hex(left)});
+    auto second = Start({"-window-id", Hex(right)});
+    EXPECT_TRUE(WaitFor([&] { return PictureInWindow(0, 0, 320, 240); }));
+    EXPECT_TRUE(WaitFor([&] { return PictureInWindow(400, 0, 320, 240); }));
+    ASSERT_TRUE(first->Running());
+    ASSERT_TRUE(second->Running());
+    first->Signal(SIGTERM);
+    second->Signal(SIGTERM);
+    EXPECT_EQ(first->WaitExit(), 0);
+    EXPECT_EQ(second->WaitExit(), 0);
+}
+
 } // namespace
