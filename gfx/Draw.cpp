@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace gfx {
 
@@ -45,53 +50,6 @@ inline void CopySpan(uint8_t* d, const uint8_t* s, size_t n) {
             d[i] = s[i];
     }
 }
-
-// The source index of destination index i when n source pixels are spread over m destination
-// pixels: the pixel under the destination pixel's centre, taken a hair to the left (1/65536) so
-// that a centre falling exactly on a source pixel boundary picks the left one.
-int NearestIndex(int64_t i, int64_t n, int64_t m) {
-    const int64_t scaledCentre = (2 * i + 1) * n; // below 2^33 * 2^31; times 65536 may not fit
-    int64_t centre = scaledCentre < (int64_t(1) << 46)
-                         ? scaledCentre * 65536 / (2 * m)
-                         : int64_t((__int128(scaledCentre) * 65536) / (2 * m));
-    return int(std::clamp<int64_t>((centre - 1) >> 16, 0, n - 1));
-}
-
-// One destination row of a nearest-pixel copy: xoff holds byte offsets into the source row.
-// Whole 4-byte moves are much cheaper than three byte moves; they spill one byte into the
-// next pixel, which is written right after, and read one byte past the source pixel, which is
-// allowed whenever another source row follows.
-void GatherRow(uint8_t* d, const uint8_t* s, const uint32_t* xoff, int n, bool wideReadsOk) {
-    if (n <= 0)
-        return;
-    int i = 0;
-    if (wideReadsOk) {
-        for (; i < n - 1; ++i) {
-            uint32_t v;
-            std::memcpy(&v, s + xoff[i], 4);
-            std::memcpy(d + size_t(i) * 3, &v, 4);
-        }
-    }
-    for (; i < n; ++i)
-        CopyPixel(d + size_t(i) * 3, s + xoff[i]);
-}
-
-// Small destinations use the stack for their column map; per-frame copies allocate nothing.
-class OffsetMap {
-public:
-    explicit OffsetMap(int n) {
-        if (n > int(FLocal.size())) {
-            FHeap.resize(size_t(n));
-            FData = FHeap.data();
-        }
-    }
-    uint32_t* Data() { return FData; }
-
-private:
-    std::array<uint32_t, 8192> FLocal;
-    std::vector<uint32_t> FHeap;
-    uint32_t* FData = FLocal.data();
-};
 
 } // namespace
 
@@ -162,6 +120,218 @@ void CopyThroughRegion(Bitmap& dst, const Bitmap& src, const Region& rgn) {
     }
 }
 
+namespace {
+
+// The source indices of destination indices i, i + 1, ... when n source pixels are spread over
+// m destination pixels: the pixel under the destination pixel's centre, taken a hair to the left
+// (1/65536) so that a centre falling exactly on a source pixel boundary picks the left one. Each
+// step moves the centre by a fixed quotient and remainder, so a whole map costs no divisions.
+class TNearestWalk {
+public:
+    TNearestWalk(int64_t i, int64_t n, int64_t m) : FLast(n - 1), FDen(2 * m) {
+        const __int128 centre = __int128((2 * i + 1) * n) * 65536;
+        FQuot = int64_t(centre / FDen);
+        FRem = int64_t(centre % FDen);
+        const int64_t step = n * 2 * 65536;
+        FStepQuot = step / FDen;
+        FStepRem = step % FDen;
+    }
+    int Index() const { return int(std::clamp<int64_t>((FQuot - 1) >> 16, 0, FLast)); }
+    void Next() {
+        FQuot += FStepQuot;
+        FRem += FStepRem;
+        if (FRem >= FDen) {
+            ++FQuot;
+            FRem -= FDen;
+        }
+    }
+
+private:
+    int64_t FLast, FDen, FQuot, FRem, FStepQuot, FStepRem;
+};
+
+// Pixels of one destination row one by one: xoff holds byte offsets into the source row. Whole
+// 4-byte moves are much cheaper than three byte moves; they spill one byte into the next pixel,
+// which is written right after, and read one byte past the source pixel, which is allowed
+// whenever another source row follows.
+void GatherRow(uint8_t* d, const uint8_t* s, const uint32_t* xoff, int n, bool wideReadsOk) {
+    if (n <= 0)
+        return;
+    int i = 0;
+    if (wideReadsOk) {
+        for (; i < n - 1; ++i) {
+            uint32_t v;
+            std::memcpy(&v, s + xoff[i], 4);
+            std::memcpy(d + size_t(i) * 3, &v, 4);
+        }
+    }
+    for (; i < n; ++i)
+        CopyPixel(d + size_t(i) * 3, s + xoff[i]);
+}
+
+// The column map is the same for every row, so each call turns it into chunks of five
+// destination pixels, each a byte shuffle of one or two 16-byte windows of the source row: one
+// load, one shuffle and one store replace five pixel moves. Five whole pixels of an enlarged,
+// same-size or mirrored row come from at most 15 source bytes; shrunk up to about 2.4 times
+// they need two windows. A chunk's store writes a 16th byte, the next pixel's first, which the
+// next chunk (or the pixels after the last chunk) writes again. Beyond that reduction the
+// chunks' sources spread too far and pixels are gathered one by one.
+struct TShufflePlan {
+    int Loads = 0; // windows per chunk; 0: no plan, gather pixels
+    int Count = 0;
+    const uint32_t* Bases = nullptr; // where each chunk's first window starts in the source row
+    const uint8_t* Masks = nullptr;  // 16 bytes per window; 0x80 clears a byte
+};
+
+constexpr int ChunkPixels = 5;
+
+// Storage for the maps and plans, kept per thread so repeated frames allocate nothing.
+struct TStretchScratch {
+    std::vector<uint32_t> Columns, Rows, Bases;
+    std::vector<uint8_t> Masks;
+};
+
+TStretchScratch& Scratch() {
+    thread_local TStretchScratch scratch;
+    return scratch;
+}
+
+template <class T> T* Reserve(std::vector<T>& v, size_t n) {
+    if (v.size() < n)
+        v.resize(n);
+    return v.data();
+}
+
+#if defined(__x86_64__)
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Each chunk's 15 bytes as positions in its windows. Two windows read as one of 32 bytes: the
+// first mask takes positions below 16 and sets the high bit (which clears) on the others, the
+// second the reverse.
+__attribute__((target("ssse3"))) void BuildMasks(const uint32_t* xoff, const uint32_t* bases,
+                                                 int count, int loads, uint8_t* masks) {
+    const __m128i first4 = _mm_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1);
+    const __m128i fifth =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, -1);
+    const __m128i component = _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0);
+    __m128i* out = reinterpret_cast<__m128i*>(masks);
+    for (int j = 0; j < count; ++j) {
+        const uint32_t* px = xoff + size_t(j) * ChunkPixels;
+        const __m128i base = _mm_set1_epi32(int(bases[j]));
+        const __m128i a =
+            _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), base);
+        const __m128i b = _mm_sub_epi32(_mm_cvtsi32_si128(int(px[4])), base);
+        const __m128i at = _mm_add_epi8(
+            _mm_or_si128(_mm_shuffle_epi8(a, first4), _mm_shuffle_epi8(b, fifth)), component);
+        if (loads == 1) {
+            _mm_storeu_si128(out + j, at);
+        } else {
+            _mm_storeu_si128(out + 2 * j, _mm_add_epi8(at, _mm_set1_epi8(0x70)));
+            _mm_storeu_si128(out + 2 * j + 1, _mm_sub_epi8(at, _mm_set1_epi8(16)));
+        }
+    }
+}
+
+// Every window lies inside the source row, so the shuffles may read a source's last row too.
+TShufflePlan BuildShufflePlan(const uint32_t* xoff, int n, size_t srcStride,
+                              TStretchScratch& scratch) {
+    TShufflePlan plan;
+    // The last chunk's 16th byte must still belong to the row.
+    const int count = int((int64_t(n) * 3 - 1) / (3 * ChunkPixels));
+    if (!HasSsse3() || count <= 0)
+        return plan;
+    // First each chunk's lowest source byte and the widest chunk, then the masks.
+    uint32_t* bases = Reserve(scratch.Bases, size_t(count));
+    uint32_t widest = 0;
+    for (int j = 0; j < count; ++j) {
+        const uint32_t* px = xoff + j * ChunkPixels;
+        const auto [lo, hi] = std::minmax({px[0], px[1], px[2], px[3], px[4]});
+        bases[j] = lo;
+        widest = std::max(widest, hi + 3 - lo);
+    }
+    const int loads = widest <= 16 ? 1 : widest <= 32 ? 2 : 0;
+    if (loads == 0 || srcStride < size_t(16 * loads))
+        return plan;
+
+    uint8_t* masks = Reserve(scratch.Masks, size_t(count) * 16 * size_t(loads));
+    const uint32_t lastBase = uint32_t(srcStride) - 16 * uint32_t(loads);
+    for (int j = 0; j < count; ++j)
+        bases[j] = std::min(bases[j], lastBase);
+    BuildMasks(xoff, bases, count, loads, masks);
+    plan.Loads = loads;
+    plan.Count = count;
+    plan.Bases = bases;
+    plan.Masks = masks;
+    return plan;
+}
+
+__attribute__((target("ssse3"))) void ShuffleChunks1(uint8_t* out, const uint8_t* in,
+                                                     const uint32_t* bases, const uint8_t* masks,
+                                                     int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + bases[j]));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks) + j);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(j) * 3 * ChunkPixels),
+                         _mm_shuffle_epi8(v, m));
+    }
+}
+
+__attribute__((target("ssse3"))) void ShuffleChunks2(uint8_t* out, const uint8_t* in,
+                                                     const uint32_t* bases, const uint8_t* masks,
+                                                     int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+        const uint8_t* w = in + bases[j];
+        const __m128i* m = reinterpret_cast<const __m128i*>(masks) + 2 * j;
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)),
+                                           _mm_loadu_si128(m));
+        const __m128i b = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16)), _mm_loadu_si128(m + 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(j) * 3 * ChunkPixels),
+                         _mm_or_si128(a, b));
+    }
+}
+
+void ShuffleChunks(const TShufflePlan& plan, uint8_t* out, const uint8_t* in, int j0, int j1) {
+    if (plan.Loads == 1)
+        ShuffleChunks1(out, in, plan.Bases, plan.Masks, j0, j1);
+    else
+        ShuffleChunks2(out, in, plan.Bases, plan.Masks, j0, j1);
+}
+
+#else
+
+TShufflePlan BuildShufflePlan(const uint32_t*, int, size_t, TStretchScratch&) {
+    return {};
+}
+
+void ShuffleChunks(const TShufflePlan&, uint8_t*, const uint8_t*, int, int) {}
+
+#endif
+
+// Pixels [a, b) of the visible row (out at its first pixel): the whole chunks inside the span
+// by shuffles, the pixels beside them one by one, so nothing outside the span is written.
+void StretchSpan(uint8_t* out, const uint8_t* in, const uint32_t* xoff, int a, int b,
+                 const TShufflePlan& plan, bool wideReadsOk) {
+    if (plan.Loads) {
+        const int j0 = (a + ChunkPixels - 1) / ChunkPixels;
+        const int j1 = std::min(int((int64_t(b) * 3 - 1) / (3 * ChunkPixels)), plan.Count);
+        if (j0 < j1) {
+            ShuffleChunks(plan, out, in, j0, j1);
+            GatherRow(out + size_t(a) * 3, in, xoff + a, j0 * ChunkPixels - a, wideReadsOk);
+            const int tail = j1 * ChunkPixels;
+            GatherRow(out + size_t(tail) * 3, in, xoff + tail, b - tail, wideReadsOk);
+            return;
+        }
+    }
+    GatherRow(out + size_t(a) * 3, in, xoff + a, b - a, wideReadsOk);
+}
+
+} // namespace
+
 void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn, const Region* clip,
                  bool mirrorX, bool mirrorY) {
     if (d.IsEmpty())
@@ -182,18 +352,27 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
 
     const int dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
     const bool identityX = sw == dw && !mirrorX;
-    OffsetMap columnMap(identityX ? 0 : vis.Width()), rowMap(vis.Height());
-    uint32_t* xoff = columnMap.Data();
-    uint32_t* srcRow = rowMap.Data();
-    if (!identityX) {
-        for (int x = vis.Left; x < vis.Right; ++x) {
-            int k = NearestIndex(x - d.Left, sw, dw);
-            xoff[x - vis.Left] = uint32_t(s.Left + (mirrorX ? sw - 1 - k : k)) * 3;
-        }
+    TStretchScratch& scratch = Scratch();
+    uint32_t* srcRow = Reserve(scratch.Rows, size_t(vis.Height()));
+    TNearestWalk rowWalk(vis.Top - d.Top, sh, dh);
+    int distinctRows = 0;
+    for (int y = 0; y < vis.Height(); ++y, rowWalk.Next()) {
+        const int k = rowWalk.Index();
+        srcRow[y] = uint32_t(s.Top + (mirrorY ? sh - 1 - k : k));
+        distinctRows += y == 0 || srcRow[y] != srcRow[y - 1];
     }
-    for (int y = vis.Top; y < vis.Bottom; ++y) {
-        int k = NearestIndex(y - d.Top, sh, dh);
-        srcRow[y - vis.Top] = uint32_t(s.Top + (mirrorY ? sh - 1 - k : k));
+    uint32_t* xoff = nullptr;
+    TShufflePlan plan;
+    if (!identityX) {
+        xoff = Reserve(scratch.Columns, size_t(vis.Width()));
+        TNearestWalk walk(vis.Left - d.Left, sw, dw);
+        for (int x = 0; x < vis.Width(); ++x, walk.Next()) {
+            const int k = walk.Index();
+            xoff[x] = uint32_t(s.Left + (mirrorX ? sw - 1 - k : k)) * 3;
+        }
+        // Making the plan costs about as much as gathering a few rows.
+        if (distinctRows >= 4)
+            plan = BuildShufflePlan(xoff, vis.Width(), src.Stride(), scratch);
     }
 
     // Without a clip the visible rectangle is the one band. With one, each band of the clip is
@@ -224,8 +403,8 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
                     CopySpan(out + size_t(left) * 3, in + size_t(s.Left + (left - d.Left)) * 3,
                              bytes);
                 else
-                    GatherRow(out + size_t(left) * 3, in, xoff + (left - vis.Left), right - left,
-                              wideReadsOk);
+                    StretchSpan(out + size_t(vis.Left) * 3, in, xoff, left - vis.Left,
+                                right - vis.Left, plan, wideReadsOk);
             }
         }
         first = end;
