@@ -72,11 +72,12 @@ int Dispatch(int event, Fl_Window* window) {
 bool TApplication::Initialize() {
     if (Ready)
         return true;
-    // Opening the display ourselves first: the toolkit ends the process when it cannot.
-    Display* probe = XOpenDisplay(nullptr);
-    if (!probe)
+    // Opening the display ourselves first: the toolkit ends the process when it cannot. The
+    // toolkit then shares the connection the foreground window was read through.
+    Display* display = SharedDisplay();
+    if (!display)
         return false;
-    XCloseDisplay(probe);
+    fl_open_display(display);
     SetMainThread();
     Fl::lock();
     Fl::visual(FL_RGB); // opens the display with a true-colour visual

@@ -22,15 +22,10 @@ int QuietErrorHandler(Display*, XErrorEvent*) {
 // Runs fn with the window layer's display when it is open, else with a connection of its own
 // for just this call (the foreground window is read before any window exists).
 template <class Fn> auto WithDisplay(Fn fn) -> decltype(fn(static_cast<Display*>(nullptr))) {
-    if (fl_display)
-        return fn(fl_display);
-    Display* own = XOpenDisplay(nullptr);
-    if (!own)
-        return decltype(fn(own))();
-    InstallQuietErrorHandler();
-    auto result = fn(own);
-    XCloseDisplay(own);
-    return result;
+    Display* d = fl_display ? fl_display : SharedDisplay();
+    if (!d)
+        return decltype(fn(d))();
+    return fn(d);
 }
 
 bool WindowExists(Display* d, Window w) {
@@ -56,6 +51,16 @@ TSavedSaverState SavedSaver;
 
 void InstallQuietErrorHandler() {
     XSetErrorHandler(QuietErrorHandler);
+}
+
+Display* SharedDisplay() {
+    static Display* display = [] {
+        Display* d = XOpenDisplay(nullptr);
+        if (d)
+            InstallQuietErrorHandler();
+        return d;
+    }();
+    return display;
 }
 
 unsigned long XErrorCount() {

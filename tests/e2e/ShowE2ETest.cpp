@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 using namespace xtest;
 
@@ -82,6 +83,25 @@ TEST_F(E2EShowTest, FirstPictureCoversTheScreenPixelForPixel) {
         EXPECT_EQ(screen.Pixel(x, y), 0u) << x << "," << y;
     X.XDo("key a");
     EXPECT_EQ(show->WaitExit(), 0);
+}
+
+// A server resets itself when its last client leaves. A show that is its only client (as under
+// xvfb-run, with no desktop around it) must come up and stay all the same.
+TEST(E2EAloneTest, ShowStaysUpAsTheServersOnlyClient) {
+    // The shipped sample saver, its pictures found in the source tree's data folder.
+    TSaverFolder saver;
+    fs::copy_file(std::string(IMAGESAVER_SOURCE_DIR) + "/data/Sample.002",
+                  saver.Path("imagesaver.002"));
+    saver.WriteRegistry("[Software\\Tarnwick\\SkivoPro]\n@=" + std::string(IMAGESAVER_SOURCE_DIR) +
+                        "/data\n");
+    std::string script = "\"$1\" /s & show=$!; sleep 2; kill -0 $show || exit 3; kill $show";
+    std::map<std::string, std::string> env = {
+        {"XDG_RUNTIME_DIR", (saver.Dir() / "run").string()},
+        {"XDG_CONFIG_HOME", (saver.Dir() / "config").string()}};
+    TProcess run({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -nolisten tcp", "bash", "-c",
+                  script, "alone", saver.Program()},
+                 env);
+    EXPECT_EQ(run.WaitExit(30000), 0) << "the show did not stay up";
 }
 
 // One row of the exit rules: inputs that must leave the show running, then the one that
