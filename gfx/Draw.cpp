@@ -1,5 +1,7 @@
 #include "gfx/Draw.h"
 
+#include "gfx/CopySpan.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -20,35 +22,6 @@ void CopyPixel(uint8_t* d, const uint8_t* s) {
     d[0] = s[0];
     d[1] = s[1];
     d[2] = s[2];
-}
-
-// Short spans (the narrow columns of band regions) are copied inline: a library call costs more
-// than the bytes. Overlapping moves cover the lengths between the power-of-two sizes.
-inline void CopySpan(uint8_t* d, const uint8_t* s, size_t n) {
-    if (n >= 32) {
-        std::memcpy(d, s, n);
-    } else if (n >= 16) {
-        uint8_t a[16], b[16];
-        std::memcpy(a, s, 16);
-        std::memcpy(b, s + n - 16, 16);
-        std::memcpy(d, a, 16);
-        std::memcpy(d + n - 16, b, 16);
-    } else if (n >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            d[i] = s[i];
-    }
 }
 
 } // namespace

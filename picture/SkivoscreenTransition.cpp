@@ -5,6 +5,7 @@
 #include "picture/MirrorCopy.h"
 #include "picture/Skivoscreen.h"
 
+#include "gfx/CopySpan.h"
 #include "gfx/Draw.h"
 #include "platform/MainThread.h"
 #include "platform/Tick.h"
@@ -23,29 +24,6 @@ void CopyWhole(gfx::Bitmap& dst, const gfx::Bitmap& src) {
         std::memcpy(dst.Bits(), src.Bits(), src.ByteSize());
     else
         gfx::DrawBitmap(dst, 0, 0, src);
-}
-
-// Short spans (band and strip regions are a few pixels wide) are cheaper copied inline than
-// through a library call; overlapping moves cover the lengths between the fixed sizes.
-inline void CopyBytes(uint8_t* d, const uint8_t* s, size_t n) {
-    if (n >= 32) {
-        std::memcpy(d, s, n);
-    } else if (n >= 16) {
-        uint8_t a[16], b[16];
-        std::memcpy(a, s, 16);
-        std::memcpy(b, s + n - 16, 16);
-        std::memcpy(d, a, 16);
-        std::memcpy(d + n - 16, b, 16);
-    } else if (n >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            d[i] = s[i];
-    }
 }
 
 // Rows top..bottom of src into dst (same size): one block, as rows have no padding.
@@ -96,14 +74,15 @@ void ComposeThroughRegion(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx
                     if (right <= left)
                         continue;
                     if (!narrow && left > x)
-                        CopyBytes(out + size_t(x) * 3, from + size_t(x) * 3, size_t(left - x) * 3);
+                        gfx::CopySpan(out + size_t(x) * 3, from + size_t(x) * 3,
+                                      size_t(left - x) * 3);
                     if (in)
-                        CopyBytes(out + size_t(left) * 3, in + size_t(left) * 3,
-                                  size_t(right - left) * 3);
+                        gfx::CopySpan(out + size_t(left) * 3, in + size_t(left) * 3,
+                                      size_t(right - left) * 3);
                     x = right;
                 }
                 if (!narrow && x < w)
-                    CopyBytes(out + size_t(x) * 3, from + size_t(x) * 3, size_t(w - x) * 3);
+                    gfx::CopySpan(out + size_t(x) * 3, from + size_t(x) * 3, size_t(w - x) * 3);
             }
             done = bottom;
         }
