@@ -333,8 +333,9 @@ TEST_F(EndToEnd, ASecondInstanceEndsAtOnceWhateverItsCommandLine) {
     }));
 
     GuardHolder first;
+    // (xscreensaver's hack runs are not guarded: it starts one per screen.)
     const std::vector<std::vector<std::string>> commandLines = {
-        {}, {"/s"}, {"/c"}, {"/p", "12"}, {"/a", "0"}, {"-root"}, {"-window-id", "12"}};
+        {}, {"/s"}, {"/c"}, {"/p", "12"}, {"/a", "0"}, {"/x"}, {"sp", "12"}};
     for (const auto& args : commandLines) {
         RunResult r;
         EXPECT_FALSE(SettingsFileOpened(saverDir, [&] { r = Run(program, args); }))
