@@ -151,10 +151,32 @@ int Fail(const std::string& message, int code) {
     return code;
 }
 
+// Writes the result; a picture that cannot be written is the tool's failure (exit code 1).
+int SaveResult(const gfx::Bitmap& bitmap, const std::string& out) {
+    try {
+        Save(bitmap, out);
+    } catch (const std::exception& e) {
+        return Fail("cannot write " + out + ": " + e.what(), 1);
+    }
+    return 0;
+}
+
+// A tool's run with its error rules: bad arguments and unreadable pictures exit with 2,
+// anything else that goes wrong with 1; either way one line on stderr.
+template <class Body> int RunTool(Body body) {
+    try {
+        return body();
+    } catch (const UsageError& e) {
+        return Fail(e.what(), 2);
+    } catch (const std::exception& e) {
+        return Fail(e.what(), 1);
+    }
+}
+
 } // namespace
 
 int RenderCommand(const std::vector<std::string>& args) {
-    try {
+    return RunTool([&] {
         TOptions options = ParseOptions(
             args, {"--old", "--new", "--style", "--progress", "--step", "--seed", "--out"});
         const std::string& oldPath = Required(options, "--old");
@@ -172,22 +194,12 @@ int RenderCommand(const std::vector<std::string>& args) {
         gfx::Bitmap newPicture = LoadPicture(control, newPath);
         control.SetBounds(0, 0, newPicture.Width(), newPicture.Height());
         gfx::Bitmap old = OldContent(oldPicture, newPicture.Width(), newPicture.Height());
-        const gfx::Bitmap& frame = RenderOne(control, old, newPicture, style, progress, step, seed);
-        try {
-            Save(frame, out);
-        } catch (const std::exception& e) {
-            return Fail("cannot write " + out + ": " + e.what(), 1);
-        }
-        return 0;
-    } catch (const UsageError& e) {
-        return Fail(e.what(), 2);
-    } catch (const std::exception& e) {
-        return Fail(e.what(), 1);
-    }
+        return SaveResult(RenderOne(control, old, newPicture, style, progress, step, seed), out);
+    });
 }
 
 int GalleryCommand(const std::vector<std::string>& args) {
-    try {
+    return RunTool([&] {
         TOptions options = ParseOptions(args, {"--old", "--new", "--progress", "--size", "--out"});
         const std::string& oldPath = Required(options, "--old");
         const std::string& newPath = Required(options, "--new");
@@ -227,17 +239,8 @@ int GalleryCommand(const std::vector<std::string>& args) {
             gfx::DrawBitmap(sheet, x, y + label, frame);
         }
         control.StopTransition();
-        try {
-            Save(sheet, out);
-        } catch (const std::exception& e) {
-            return Fail("cannot write " + out + ": " + e.what(), 1);
-        }
-        return 0;
-    } catch (const UsageError& e) {
-        return Fail(e.what(), 2);
-    } catch (const std::exception& e) {
-        return Fail(e.what(), 1);
-    }
+        return SaveResult(sheet, out);
+    });
 }
 
 } // namespace app
