@@ -5,6 +5,7 @@
 #include "gfx/Codecs.h"
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
+#include "tests/support/JpegWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,33 +50,6 @@ gfx::Bitmap MakePhoto() {
         }
     }
     return bmp;
-}
-
-void WriteJpeg(const std::string& path, const gfx::Bitmap& bmp) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = JDIMENSION(bmp.Width());
-    cinfo.image_height = JDIMENSION(bmp.Height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(bmp.ScanLine(int(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
 }
 
 // The reference: libjpeg alone, full size, the same decoding settings, into a new buffer each
@@ -193,7 +167,7 @@ int main(int argc, char** argv) {
     auto dir = std::filesystem::temp_directory_path() / ("bench_load_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     PhotoPath = (dir / "photo.jpg").string();
-    WriteJpeg(PhotoPath, MakePhoto());
+    testsupport::WriteJpeg(PhotoPath, MakePhoto(), 90, false);
     std::printf("photo: %d x %d, %.1f MB JPEG\n", PhotoW, PhotoH,
                 double(std::filesystem::file_size(PhotoPath)) / 1e6);
 

@@ -2,6 +2,7 @@
 
 #include "RunProgram.h"
 #include "platform/InstanceLock.h"
+#include "support/LockHolder.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
@@ -264,40 +265,11 @@ TEST_F(EndToEnd, ABrokenSettingsFileStillGivesTheDefaults) {
 }
 
 // A child process that holds the single-instance guard until it is let go.
-class GuardHolder {
+class GuardHolder : public testsupport::LockHolder {
 public:
-    GuardHolder() {
-        int ready[2], release[2];
-        EXPECT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(release, O_CLOEXEC), 0);
-        FPid = ::fork();
-        if (FPid == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            char ok = platform::AcquireInstanceLock("tarnwickscreensaverimage") ==
-                      platform::TInstanceLockResult::Acquired;
-            (void)!::write(ready[1], &ok, 1);
-            char c;
-            (void)!::read(release[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        FRelease = release[1];
-        char ok = 0;
-        EXPECT_EQ(::read(ready[0], &ok, 1), 1);
-        EXPECT_TRUE(ok);
-        ::close(ready[0]);
+    GuardHolder() : LockHolder("tarnwickscreensaverimage") {
+        EXPECT_EQ(Result(), platform::TInstanceLockResult::Acquired);
     }
-    ~GuardHolder() {
-        ::close(FRelease);
-        int status;
-        ::waitpid(FPid, &status, 0);
-    }
-
-private:
-    pid_t FPid = -1;
-    int FRelease = -1;
 };
 
 // Whether the settings file was opened while fn ran: a run that gets past the guard always

@@ -6,6 +6,7 @@
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
 #include "platform/Random.h"
+#include "support/JpegWriter.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -30,33 +30,6 @@ namespace {
 const TColor Red = RGB(255, 0, 0), Green = RGB(0, 255, 0), Blue = RGB(0, 0, 255),
              Yellow = RGB(255, 255, 0), Black = RGB(0, 0, 0), Grey = RGB(128, 128, 128),
              Purple = RGB(128, 0, 128), White = RGB(255, 255, 255);
-
-void WriteJpeg(const std::string& path, const Bitmap& bmp, int quality) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = JDIMENSION(bmp.Width());
-    cinfo.image_height = JDIMENSION(bmp.Height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    // Full-resolution colour, so flat blocks keep their colour up to their edges.
-    for (int i = 0; i < cinfo.num_components; ++i)
-        cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(bmp.ScanLine(int(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
-}
 
 // A 3 x 2 logical screen with a 2 x 2 image at (1, 0) whose last pixel is transparent.
 void WriteGif(const std::string& path) {
@@ -208,7 +181,7 @@ TEST_F(LoadTest, JpegExtensionsDecodeAtFullSize) {
             source.SetPixel(x, y, blocks[(y / 8) * 3 + x / 8]);
     TSkivoscreen c;
     for (const char* name : {"p.jpg", "p.JPEG", "p.Jpg"}) {
-        WriteJpeg(Path(name), source, 100);
+        testsupport::WriteJpeg(Path(name), source, 100, true);
         pic::TPicture target;
         c.LoadPictureInto(target, Path(name));
         ASSERT_EQ(target.Width(), 24) << name;
@@ -257,7 +230,7 @@ TEST_F(LoadTest, UnknownExtensionsFailWithThePlatformText) {
 
 TEST_F(LoadTest, BadFilesKeepThePreviousPicture) {
     const std::string good = SolidBmp("good.bmp", 40, 30, Red);
-    WriteJpeg(Path("photo.jpg"), Pattern(64, 64), 90);
+    testsupport::WriteJpeg(Path("photo.jpg"), Pattern(64, 64), 90, true);
     auto bytes = [&](const std::string& name, const std::string& content) {
         std::ofstream(Path(name), std::ios::binary) << content;
         return Path(name);

@@ -1,5 +1,6 @@
 #include "platform/InstanceLock.h"
 
+#include "support/LockHolder.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
@@ -15,47 +16,7 @@ namespace {
 using platform::AcquireInstanceLock;
 using platform::TInstanceLockResult;
 
-// A child process that takes the lock, reports, and holds it until its pipe closes.
-class LockHolder {
-public:
-    explicit LockHolder(const std::string& name) {
-        int ready[2], release[2];
-        EXPECT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(release, O_CLOEXEC), 0);
-        FPid = ::fork();
-        if (FPid == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            char result = char(AcquireInstanceLock(name));
-            (void)!::write(ready[1], &result, 1);
-            char c;
-            (void)!::read(release[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        FRelease = release[1];
-        char result = -1;
-        EXPECT_EQ(::read(ready[0], &result, 1), 1);
-        ::close(ready[0]);
-        FResult = TInstanceLockResult(result);
-    }
-    ~LockHolder() { Release(); }
-    void Release() {
-        if (FPid <= 0)
-            return;
-        ::close(FRelease);
-        int status;
-        ::waitpid(FPid, &status, 0);
-        FPid = -1;
-    }
-    TInstanceLockResult Result() const { return FResult; }
-
-private:
-    pid_t FPid = -1;
-    int FRelease = -1;
-    TInstanceLockResult FResult = TInstanceLockResult::Failed;
-};
+using testsupport::LockHolder;
 
 TEST(InstanceLock, ASecondProcessIsRefusedWhileTheFirstHoldsTheLock) {
     testsupport::TempFolder tmp;
