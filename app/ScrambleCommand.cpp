@@ -2,13 +2,15 @@
 // ImageEncrypt set reads. The same transform turns a scrambled file back.
 #include "app/LongOptions.h"
 
+#include "gfx/FilePath.h"
+#include "platform/ReplaceFile.h"
 #include "settings/FileHelpers.h"
 #include "show/ScrambledPicture.h"
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 namespace app {
 
@@ -24,13 +26,15 @@ int ScrambleCommand(const std::vector<std::string>& args) {
         return 2;
     }
     // Written beside the output and renamed, so a failure never leaves half a file.
-    std::string temporary = settings::ToNativePath(out) + ".tmp" + std::to_string(getpid());
+    std::string temporary =
+        settings::ToNativePath(out) + ".tmp" + std::to_string(platform::CurrentProcessId());
     try {
         show::UnscrambleFile(in, temporary);
-        if (std::rename(temporary.c_str(), settings::ToNativePath(out).c_str()) != 0)
+        if (!platform::MoveFileReplacing(temporary, settings::ToNativePath(out)))
             throw std::runtime_error("cannot write " + out);
     } catch (const std::exception& e) {
-        std::remove(temporary.c_str());
+        std::error_code ec;
+        std::filesystem::remove(gfx::Utf8Path(temporary), ec);
         std::cerr << "imagesaver: --scramble: " << e.what() << "\n";
         return 2;
     }

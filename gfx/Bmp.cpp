@@ -1,5 +1,6 @@
 #include "gfx/CodecUtil.h"
 #include "gfx/Codecs.h"
+#include "gfx/FilePath.h"
 
 #include <bit>
 #include <cstring>
@@ -312,7 +313,7 @@ namespace codec {
 
 void WriteFileOrRemove(const std::string& path, const std::vector<uint8_t>& bytes) {
     {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(Utf8Path(path), std::ios::binary | std::ios::trunc);
         if (out) {
             out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
             out.close();
@@ -322,7 +323,7 @@ void WriteFileOrRemove(const std::string& path, const std::vector<uint8_t>& byte
     }
     // A half-written picture is worse than none.
     std::error_code ec;
-    std::filesystem::remove(path, ec);
+    std::filesystem::remove(Utf8Path(path), ec);
     throw std::runtime_error(path + ": cannot write file");
 }
 

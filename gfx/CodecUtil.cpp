@@ -1,5 +1,7 @@
 #include "gfx/CodecUtil.h"
 
+#include "gfx/FilePath.h"
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -17,7 +19,7 @@ constexpr uint64_t MaxPictureFileBytes = uint64_t(MaxPicturePixels) * 4 + (uint6
 std::vector<uint8_t> ReadPictureFile(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
+    fs::file_status status = fs::status(Utf8Path(path), ec);
     if (status.type() == fs::file_type::not_found)
         throw std::runtime_error(path + ": file not found");
     if (ec)
@@ -28,7 +30,7 @@ std::vector<uint8_t> ReadPictureFile(const std::string& path) {
     if (!fs::is_regular_file(status))
         throw std::runtime_error(path + ": not a regular file");
 
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     if (!in)
         throw std::runtime_error(path + ": cannot open file");
     in.seekg(0, std::ios::end);

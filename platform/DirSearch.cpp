@@ -2,8 +2,10 @@
 
 #include "platform/TextDecode.h"
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
+#endif
 
 namespace platform {
 
@@ -47,6 +49,8 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
     return MatchesFolded(FoldCase32(name), FoldCase32(mask));
 }
 
+#ifndef _WIN32
+// The Windows listing is in win/DirSearch.cpp.
 bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSearchRec>& found) {
     found.clear();
     std::string dir = folder.empty() ? "./" : folder;
@@ -80,5 +84,7 @@ bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSe
     ::closedir(d);
     return true;
 }
+
+#endif
 
 } // namespace platform

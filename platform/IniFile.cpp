@@ -13,6 +13,12 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#ifdef _WIN32
+#include "platform/win/WinText.h"
+
+#include <windows.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -30,6 +36,7 @@ std::string Fold(std::string_view s) {
     return out;
 }
 
+#ifndef _WIN32
 struct FileSignature {
     bool Exists = false;
     dev_t Dev = 0;
@@ -71,6 +78,10 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
         out.append(buf, size_t(n));
     }
 }
+
+#else
+#include "platform/win/IniFileAccess.inc"
+#endif
 
 } // namespace
 
@@ -329,6 +340,8 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
     WriteString(section, key, value ? "1" : "0");
 }
 
+#ifndef _WIN32
+// The Windows write is in win/FileAccess.cpp.
 void WriteFileAtomically(const std::string& path, std::string_view content) {
     auto fail = [&](const char* why) {
         throw EIniFileException("Unable to write to " + path + ": " + why);
@@ -397,5 +410,7 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
         fail(std::strerror(err));
     }
 }
+
+#endif
 
 } // namespace platform

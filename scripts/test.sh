@@ -9,6 +9,8 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 BUILD_DIR=build scripts/build.sh
 (cd build && ctest -j"$(nproc)" --timeout 300)
+# The Windows build under Wine (skips with one line where the cross tools are missing).
+[ "${WINDOWS:-1}" = 0 ] || scripts/test-windows.sh
 
 if [ "${QUICK:-0}" != 1 ]; then
   BUILD_DIR=build-asan BUILD_TYPE=Debug scripts/build.sh -DIMAGESAVER_SANITIZE=address,undefined \

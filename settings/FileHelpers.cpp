@@ -3,7 +3,9 @@
 #include "platform/DirSearch.h"
 #include "platform/ProgramPath.h"
 
-#include <sys/stat.h>
+#include "gfx/FilePath.h"
+
+#include <filesystem>
 
 namespace settings {
 
@@ -29,13 +31,13 @@ std::string ToNativePath(std::string_view path) {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::stat(ToNativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(gfx::Utf8Path(ToNativePath(path)), ec);
 }
 
 bool DirectoryExists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::stat(ToNativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(gfx::Utf8Path(ToNativePath(path)), ec);
 }
 
 void ListFilesByMask(const std::string& folder, std::string_view mask, TStringList& list,

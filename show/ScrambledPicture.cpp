@@ -1,5 +1,6 @@
 #include "show/ScrambledPicture.h"
 
+#include "gfx/FilePath.h"
 #include "settings/FileHelpers.h"
 
 #include <cerrno>
@@ -24,7 +25,7 @@ void UnscrambleFile(const std::string& source, const std::string& target) {
     std::vector<char> buffer;
     {
         errno = 0;
-        std::ifstream in(settings::ToNativePath(source), std::ios::binary);
+        std::ifstream in(gfx::Utf8Path(settings::ToNativePath(source)), std::ios::binary);
         if (!in)
             Fail("read", source, errno);
         buffer.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -34,7 +35,8 @@ void UnscrambleFile(const std::string& source, const std::string& target) {
     for (char& c : buffer)
         c = char(uint8_t(c) ^ ScrambleMask);
     errno = 0;
-    std::ofstream out(settings::ToNativePath(target), std::ios::binary | std::ios::trunc);
+    std::ofstream out(gfx::Utf8Path(settings::ToNativePath(target)),
+                      std::ios::binary | std::ios::trunc);
     if (!out)
         Fail("write", target, errno);
     out.write(buffer.data(), std::streamsize(buffer.size()));

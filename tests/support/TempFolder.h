@@ -33,19 +33,19 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    // The folder, ending in "/".
-    std::string Dir() const { return FPath.string() + "/"; }
+    // The folder, ending in "/", spelled with "/" on every system (as the program spells paths).
+    std::string Dir() const { return FPath.generic_string() + "/"; }
     std::string Path(const std::string& relative) const { return Dir() + relative; }
 
     std::string Write(const std::string& relative, const std::string& content) const {
         std::filesystem::path p = FPath / relative;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << content;
-        return p.string();
+        return p.generic_string();
     }
     std::string MakeDir(const std::string& relative) const {
         std::filesystem::create_directories(FPath / relative);
-        return (FPath / relative).string() + "/";
+        return (FPath / relative).generic_string() + "/";
     }
 
 private:

@@ -1,0 +1,10 @@
+# The Windows build's settings, included by the top-level CMakeLists.txt in place of the Linux
+# display and font libraries. The window layer (FLTK) is not built here yet: the program offers
+# its headless long options only.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE _WIN32_WINNT=0x0601)
+
+# Fonts come from the Windows font folder and registry, not fontconfig.
+add_library(PkgConfig::FONTCONFIG INTERFACE IMPORTED)
+add_library(fltk_deps INTERFACE)
+
+set(IMAGESAVER_WINDOW_PARTS OFF)

@@ -1,0 +1,34 @@
+#include "platform/DirSearch.h"
+
+#include "platform/win/WinText.h"
+
+#include <windows.h>
+
+namespace platform {
+
+// The system's own mask matching also matches the short 8.3 aliases of long names ("*.jpe"
+// finds "photo.jpeg"), so every name is listed and our matcher decides, as on every platform.
+bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSearchRec>& found) {
+    found.clear();
+    std::wstring dir = win::Widen(folder.empty() ? std::string(".\\") : folder);
+    if (dir.back() != L'\\' && dir.back() != L'/')
+        dir += L'\\';
+    WIN32_FIND_DATAW data;
+    HANDLE h = ::FindFirstFileExW((dir + L"*").c_str(), FindExInfoBasic, &data,
+                                  FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND; // an empty drive root lists nothing
+    do {
+        TSearchRec rec;
+        rec.Name = win::Narrow(data.cFileName);
+        if (!MatchesMask(rec.Name, mask))
+            continue;
+        rec.IsDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        rec.IsSpecial = (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0;
+        found.push_back(std::move(rec));
+    } while (::FindNextFileW(h, &data));
+    ::FindClose(h);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,72 @@
+// Writing the profile file on Windows: a temporary file beside it, flushed, then moved over the
+// old one in one step, so a crash mid-save leaves the old file or the new one.
+#include "platform/IniFile.h"
+
+#include "platform/win/WinText.h"
+
+#include <random>
+#include <windows.h>
+
+namespace platform {
+
+void WriteFileAtomically(const std::string& path, std::string_view content) {
+    auto fail = [&](const std::string& why) {
+        throw EIniFileException("Unable to write to " + path + ": " + why);
+    };
+    std::wstring target = win::Widen(path);
+    DWORD attrs = ::GetFileAttributesW(target.c_str());
+    bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+    if (exists) {
+        if (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+            fail("not a regular file");
+        if (attrs & FILE_ATTRIBUTE_READONLY)
+            fail("the file is read-only");
+    }
+    size_t slash = target.find_last_of(L"\\/");
+    std::wstring dir = slash == std::wstring::npos ? L".\\" : target.substr(0, slash + 1);
+    std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    DWORD dirAttrs = ::GetFileAttributesW(dir.c_str());
+    if (dirAttrs == INVALID_FILE_ATTRIBUTES || !(dirAttrs & FILE_ATTRIBUTE_DIRECTORY))
+        fail("the folder does not exist");
+
+    std::random_device rd;
+    std::wstring tmp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD err = 0;
+    for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        tmp = dir + L"." + base + L".tmp" + std::to_wstring(rd() % 1000000000u);
+        h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+        err = ::GetLastError();
+        if (h == INVALID_HANDLE_VALUE && err != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (h == INVALID_HANDLE_VALUE)
+        fail(err == ERROR_ACCESS_DENIED ? std::string("the folder is read-only")
+                                        : win::ErrorText(err));
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < content.size()) {
+        DWORD chunk = DWORD(std::min<size_t>(content.size() - done, 1u << 30));
+        DWORD n = 0;
+        ok = ::WriteFile(h, content.data() + done, chunk, &n, nullptr) && n > 0;
+        done += n;
+    }
+    ok = ok && ::FlushFileBuffers(h);
+    err = ok ? 0 : ::GetLastError();
+    ::CloseHandle(h);
+    // The old file's attributes (hidden, archive, ...) stay with the name.
+    if (ok && exists)
+        ::SetFileAttributesW(tmp.c_str(), attrs & ~FILE_ATTRIBUTE_NORMAL);
+    if (ok && !::MoveFileExW(tmp.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        err = ::GetLastError();
+    }
+    if (!ok) {
+        ::DeleteFileW(tmp.c_str());
+        fail(win::ErrorText(err));
+    }
+}
+
+} // namespace platform

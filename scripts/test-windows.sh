@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The Windows build's tests: cross-builds the program and its test programs with MinGW-w64,
+# runs them under Wine in a fresh, private Wine prefix (no display needed), then checks that
+# the Windows program draws and dumps exactly what the Linux one does. Skips with one line
+# when the cross compiler or Wine is missing. LINUX_BUILD_DIR names the Linux build to compare
+# with (default build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+for tool in x86_64-w64-mingw32-g++-posix wine winepath; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "Windows tests skipped: $tool is not installed (scripts/deps.sh installs it)"
+    exit 0
+  fi
+done
+START=$(date +%s)
+PREFIX=$(scripts/build-windows-deps.sh | tail -1)
+DEPS_DONE=$(date +%s)
+
+BUILD=${WIN_BUILD_DIR:-build-win}
+cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+  -DIMAGESAVER_WIN_DEPS="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DIMAGESAVER_BENCH=OFF >/dev/null
+cmake --build "$BUILD" -j"${JOBS:-$(nproc)}"
+BUILT=$(date +%s)
+
+# A Wine prefix of our own, so no state of a user's ~/.wine (or of an earlier run) counts, and
+# no Mono or Gecko installer dialog is ever asked for.
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/imagesaver-wine.XXXXXX")
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+env -u DISPLAY -u WAYLAND_DISPLAY wineboot -i >/dev/null 2>&1 || true
+# The caption faces the Linux build uses, listed as this user's fonts, so both builds draw
+# captions from the same font files.
+for f in /usr/share/fonts/truetype/liberation2/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf; do
+  [ -f "$f" ] || continue
+  face=$(fc-scan --format '%{fullname[0]}' "$f" 2>/dev/null || true)
+  [ -n "$face" ] || continue
+  wine reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v "$face (TrueType)" \
+    /t REG_SZ /d "$(winepath -w "$f")" /f >/dev/null 2>&1
+done
+wineserver -w
+
+export CTEST_OUTPUT_ON_FAILURE=1
+status=0
+(cd "$BUILD" && env -u DISPLAY ctest --timeout 900) || status=1
+
+LINUX_BUILD=${LINUX_BUILD_DIR:-build}
+if [ -x "$LINUX_BUILD/app/imagesaver" ]; then
+  env -u DISPLAY scripts/compare-windows-output.sh "$LINUX_BUILD/app/imagesaver" \
+    "$BUILD/app/imagesaver.exe" || status=1
+else
+  echo "Windows output comparison skipped: no Linux build in $LINUX_BUILD"
+fi
+echo "Windows suite: libraries $((DEPS_DONE - START)) s, build $((BUILT - DEPS_DONE)) s," \
+  "tests $(($(date +%s) - BUILT)) s"
+exit $status

@@ -1,0 +1,42 @@
+# The Windows test programs, run under Wine by ctest (the toolchain names Wine as the emulator).
+# The portable core's tests build as they are; tests of Linux-only behaviour (POSIX file modes,
+# links, processes started with fork, the Linux registry and lock stand-ins) are left out, and
+# tests/platform/win/ tests the Windows side of platform/ instead. Each program is one ctest
+# test: one Wine start per program instead of one per test case keeps the run short.
+set(WINDOWS_TESTS gfx picture settings platform)
+
+# Linux-only test files.
+set(WINDOWS_SKIP_FILES
+  gfx/TextTest.cpp                # asks fontconfig what it expects; gfx/win/ tests the Windows fonts
+  picture/RenderCommandTest.cpp   # runs the program through fork and exec
+  platform/InstanceLockTest.cpp   # the lock-file stand-in; win/ tests the named mutex
+  platform/RegistryTest.cpp       # the registry-file stand-in; win/ tests the real hive
+)
+# Linux-only cases in files that are otherwise portable (gtest filter patterns).
+set(WINDOWS_SKIP_CASES
+  "IniFile.WritesKeepPermissionsAndLinks"
+  "IniFile.AReadOnlyFileOrFolderRefusesTheWriteAndStaysAsItWas"
+  "FileHelpers.ListFilesByMaskListsFilesOnly"   # a named pipe and a link to it
+  "SettingsFile.TheRegistryNamesTheDataFolder"  # the registry-file stand-in
+  "SettingsFile.TheDefaultDataFolderIsTheUsersOrTheInstalledOne"  # XDG folders
+  "MediaLists.ResolveMediaPathFindsMovedFiles"  # its fixture has "Pics" and "pics" apart
+)
+list(JOIN WINDOWS_SKIP_CASES ":" WINDOWS_SKIP_FILTER)
+
+foreach(name ${WINDOWS_TESTS})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/win/*.cpp)
+  foreach(skip ${WINDOWS_SKIP_FILES})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${skip})
+  endforeach()
+  add_executable(test_${name} ${sources})
+  target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(test_${name} PRIVATE
+    -include ${CMAKE_CURRENT_SOURCE_DIR}/support/win/PosixCompat.h)
+  target_link_libraries(test_${name} PRIVATE appcore GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    IMAGESAVER_BINARY="$<TARGET_FILE:imagesaver>"
+    IMAGESAVER_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME win_${name} COMMAND test_${name} --gtest_filter=-${WINDOWS_SKIP_FILTER})
+  set_tests_properties(win_${name} PROPERTIES LABELS "windows;${name}" TIMEOUT 900)
+endforeach()
