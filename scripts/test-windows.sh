@@ -33,15 +33,18 @@ cleanup() {
 }
 trap cleanup EXIT
 env -u DISPLAY -u WAYLAND_DISPLAY wineboot -i >/dev/null 2>&1 || true
-# The caption faces the Linux build uses, listed as this user's fonts, so both builds draw
-# captions from the same font files.
-for f in /usr/share/fonts/truetype/liberation2/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf; do
-  [ -f "$f" ] || continue
-  face=$(fc-scan --format '%{fullname[0]}' "$f" 2>/dev/null || true)
-  [ -n "$face" ] || continue
-  wine reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v "$face (TrueType)" \
-    /t REG_SZ /d "$(winepath -w "$f")" /f >/dev/null 2>&1
-done
+# The caption faces the Linux build uses, listed as this user's fonts (one registry import),
+# so both builds draw captions from the same font files.
+{
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts]\r\n'
+  for f in /usr/share/fonts/truetype/liberation2/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf; do
+    [ -f "$f" ] || continue
+    face=$(fc-scan --format '%{fullname[0]}' "$f" 2>/dev/null || true)
+    [ -n "$face" ] || continue
+    printf '"%s (TrueType)"="Z:%s"\r\n' "$face" "$(echo "$f" | sed 's#/#\\\\#g')"
+  done
+} >"$WINEPREFIX/fonts.reg"
+wine regedit /S "$(winepath -w "$WINEPREFIX/fonts.reg")" >/dev/null 2>&1 || true
 wineserver -w
 
 export CTEST_OUTPUT_ON_FAILURE=1

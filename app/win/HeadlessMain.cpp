@@ -5,10 +5,12 @@
 #include "platform/win/WinText.h"
 
 #include <iostream>
-#include <shellapi.h>
 #include <string>
 #include <vector>
+
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 int main(int, char**) {
     // The arguments as UTF-8 whatever the code page, so any file name passes through.

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <mutex>
-#include <shlobj.h>
 #include <stdexcept>
 #include <vector>
+
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shlobj.h>
 
 namespace gfx {
 
