@@ -52,7 +52,8 @@ gfx::Bitmap DialogBackground() {
     // Left band, a little darker towards the edge.
     for (int x = 2; x < LeftBandRight; ++x) {
         int shade = 160 + (x - 2) * 12 / (LeftBandRight - 2);
-        VLine(b, x, TitleBandBottom, h - 3, RGB(uint8_t(shade), uint8_t(shade - 4), uint8_t(shade - 10)));
+        VLine(b, x, TitleBandBottom, h - 3,
+              RGB(uint8_t(shade), uint8_t(shade - 4), uint8_t(shade - 10)));
     }
     VLine(b, LeftBandRight, TitleBandBottom, h - 3, RGB(236, 234, 228));
 

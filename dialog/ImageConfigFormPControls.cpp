@@ -159,7 +159,8 @@ int TShape::handle(int event) {
     return event == FL_PUSH || event == FL_RELEASE ? 1 : Fl_Widget::handle(event);
 }
 
-// --- TBackgroundImage -----------------------------------------------------------------------------
+// --- TBackgroundImage
+// -----------------------------------------------------------------------------
 
 TBackgroundImage::TBackgroundImage(int x, int y, const gfx::Bitmap& picture)
     : Fl_Widget(x, y, picture.Width(), picture.Height()) {
@@ -204,7 +205,8 @@ int TBackgroundImage::handle(int event) {
     }
 }
 
-// --- TPageControl ---------------------------------------------------------------------------------
+// --- TPageControl
+// ---------------------------------------------------------------------------------
 
 TTabSheet::TTabSheet(int x, int y, int w, int h, const char* caption)
     : Fl_Group(x, y, w, h), Caption(caption) {
@@ -221,8 +223,8 @@ TPageControl::TPageControl(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {
 }
 
 TTabSheet* TPageControl::AddPage(const char* caption) {
-    auto* page = new TTabSheet(x() + 4, y() + TabRowHeight + 4, w() - 8, h() - TabRowHeight - 8,
-                               caption);
+    auto* page =
+        new TTabSheet(x() + 4, y() + TabRowHeight + 4, w() - 8, h() - TabRowHeight - 8, caption);
     add(page);
     FPages.push_back(page);
     if (FActive)
@@ -336,7 +338,8 @@ int TPageControl::handle(int event) {
     return Fl_Group::handle(event);
 }
 
-// --- TFlatGroupBox --------------------------------------------------------------------------------
+// --- TFlatGroupBox
+// --------------------------------------------------------------------------------
 
 TFlatGroupBox::TFlatGroupBox(int x, int y, int w, int h, const char* caption)
     : Fl_Group(x, y, w, h) {
@@ -372,7 +375,8 @@ int TFlatGroupBox::handle(int event) {
     return Fl_Group::handle(event) || event == FL_PUSH;
 }
 
-// --- Check box and radio button -------------------------------------------------------------------
+// --- Check box and radio button
+// -------------------------------------------------------------------
 
 namespace {
 
@@ -442,7 +446,8 @@ void TFlatRadioButton::draw() {
         draw_focus(FL_FLAT_BOX, x() + BoxSize + 2, y() + 1, w() - BoxSize - 2, h() - 2);
 }
 
-// --- TFlatColorComboBox ---------------------------------------------------------------------------
+// --- TFlatColorComboBox
+// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -467,7 +472,8 @@ void DrawSwatchLabel(const Fl_Label* label, int x, int y, int w, int h, Fl_Align
     fl_font(label->font, label->size);
     fl_color(label->color);
     fl_push_clip(x, y, w, h);
-    fl_draw(label->value, sx + SwatchWidth + 4, y + (h - fl_height()) / 2 + fl_height() - fl_descent());
+    fl_draw(label->value, sx + SwatchWidth + 4,
+            y + (h - fl_height()) / 2 + fl_height() - fl_descent());
     fl_pop_clip();
 }
 
@@ -489,10 +495,10 @@ Fl_Labeltype SwatchLabelType() {
 
 const std::vector<TFlatColorComboBox::TEntry>& TFlatColorComboBox::StandardColors() {
     static const std::vector<TEntry> colors = {
-        {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000},   {"Olive", 0x008080},
-        {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},    {"Gray", 0x808080},
-        {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},    {"Yellow", 0x00FFFF},
-        {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},   {"White", 0xFFFFFF},
+        {"Black", 0x000000},  {"Maroon", 0x000080},  {"Green", 0x008000}, {"Olive", 0x008080},
+        {"Navy", 0x800000},   {"Purple", 0x800080},  {"Teal", 0x808000},  {"Gray", 0x808080},
+        {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},     {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
+        {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
     };
     return colors;
 }
@@ -606,7 +612,8 @@ int TFlatColorComboBox::handle(int event) {
     return Fl_Choice::handle(event);
 }
 
-// --- TFlatSpinEditInteger -------------------------------------------------------------------------
+// --- TFlatSpinEditInteger
+// -------------------------------------------------------------------------
 
 class TFlatSpinEditInteger::TInput : public Fl_Int_Input {
 public:

@@ -30,7 +30,7 @@ bool ExitEventsEnabled(bool showCursorChecked, bool escKeyChecked);
 // What the editing controls hold: filled from the record when the dialog shows, read back by
 // OK.
 struct TOptionControls {
-    bool StretchChecked = false;  // else OriginalRadio
+    bool StretchChecked = false;   // else OriginalRadio
     bool RandomizeChecked = false; // else NormalizeRadio
     int32_t BackColor = 0;
     int32_t Interval = 3;

@@ -19,14 +19,22 @@ struct TSpinRow {
 
 TEST(DialogSpinEdit, TextIsClampedAndANonNumberIsTheLowerBound) {
     const TSpinRow rows[] = {
-        {"25", IntervalRange, 25},        {"1000", IntervalRange, 1000},
-        {"1001", IntervalRange, 1000},    {"0", IntervalRange, 1},
-        {"-7", IntervalRange, 1},         {"", IntervalRange, 1},
-        {"abc", IntervalRange, 1},        {"12abc", IntervalRange, 1},
-        {"$0A", IntervalRange, 10},       {"0x14", IntervalRange, 20},
-        {"  9", IntervalRange, 9},        {"99999999999", IntervalRange, 1},
-        {"2147483647", IntervalRange, 1000}, {"9", SpeedRange, 5},
-        {"0", SpeedRange, 1},             {"4", SpeedRange, 4},
+        {"25", IntervalRange, 25},
+        {"1000", IntervalRange, 1000},
+        {"1001", IntervalRange, 1000},
+        {"0", IntervalRange, 1},
+        {"-7", IntervalRange, 1},
+        {"", IntervalRange, 1},
+        {"abc", IntervalRange, 1},
+        {"12abc", IntervalRange, 1},
+        {"$0A", IntervalRange, 10},
+        {"0x14", IntervalRange, 20},
+        {"  9", IntervalRange, 9},
+        {"99999999999", IntervalRange, 1},
+        {"2147483647", IntervalRange, 1000},
+        {"9", SpeedRange, 5},
+        {"0", SpeedRange, 1},
+        {"4", SpeedRange, 4},
     };
     for (const TSpinRow& r : rows)
         EXPECT_EQ(SpinTextValue(r.Text, r.Range), r.Value) << '"' << r.Text << '"';
@@ -196,8 +204,8 @@ TEST(DialogLinks, AuthorAndLinkLabelsFromAuthorWebsiteAndMail) {
         {"MailOnly", "Ann", "", "ann@example.org", "Ann", "", false, 48, "ann@example.org",
          "mailto:ann@example.org"},
         {"Neither", "Ann", "", "", "Ann", "", false, 63, "", ""},
-        {"LongAddressCutAt100", "", long120.c_str(), "", "", "", false, 48,
-         first100.c_str(), long120.c_str()},
+        {"LongAddressCutAt100", "", long120.c_str(), "", "", "", false, 48, first100.c_str(),
+         long120.c_str()},
     };
     for (const TLinkRow& r : rows) {
         TLinkLabels l = MakeLinkLabels(r.Author, r.Website, r.Email, 48, 63);
