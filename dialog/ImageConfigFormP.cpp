@@ -28,8 +28,8 @@ TLabel* NewLabel(int x, int y, const char* caption) {
     return label;
 }
 
-// The dialog in the foreground: Enter anywhere in it acts on its default button.
-TDistributeConfigForm* EnterTarget = nullptr;
+// The dialog that takes its keys before its widgets.
+TDistributeConfigForm* ActiveDialog = nullptr;
 
 bool IsEnter() {
     return (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
@@ -37,11 +37,20 @@ bool IsEnter() {
 }
 
 // The toolkit's groups use Enter to move the focus on; in a dialog it presses the focused
-// button, or else the default one, wherever the focus is.
+// button, or else the default one, wherever the focus is. Keys the dialog takes before any
+// widget sees them.
 int DispatchDialogEvent(int event, Fl_Window* window) {
-    if (event == FL_KEYBOARD && EnterTarget && window == &EnterTarget->Window() && IsEnter()) {
-        EnterTarget->EnterPressed();
-        return 1;
+    if (event == FL_KEYBOARD && ActiveDialog && window == &ActiveDialog->Window()) {
+        if (IsEnter()) {
+            ActiveDialog->EnterPressed();
+            return 1;
+        }
+        // Ctrl+Tab and Ctrl+Shift+Tab turn the pages, as in any tabbed dialog.
+        if (Fl::event_key() == FL_Tab && Fl::event_state(FL_CTRL) &&
+            !Fl::event_state(FL_ALT | FL_META)) {
+            ActiveDialog->PageControl1->SelectNextPage(!Fl::event_state(FL_SHIFT));
+            return 1;
+        }
     }
     return Fl::handle_(event, window);
 }
@@ -370,13 +379,13 @@ void RunConfigDialog() {
         return;
     Fl::background(212, 208, 200);
     TDistributeConfigForm form;
-    EnterTarget = &form;
+    ActiveDialog = &form;
     Fl::event_dispatch(DispatchDialogEvent);
     form.Show();
     while (form.Visible())
         Fl::wait(1e20);
     Fl::event_dispatch(nullptr);
-    EnterTarget = nullptr;
+    ActiveDialog = nullptr;
 }
 
 } // namespace dialog

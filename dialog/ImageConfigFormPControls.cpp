@@ -7,6 +7,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -247,6 +248,19 @@ void TPageControl::SetActivePage(TTabSheet* page) {
 void TPageControl::SetTabVisible(TTabSheet* page, bool visible) {
     page->TabVisible = visible;
     redraw();
+}
+
+void TPageControl::SelectNextPage(bool forward) {
+    std::vector<TTabSheet*> tabbed;
+    for (TTabSheet* p : FPages)
+        if (p->TabVisible)
+            tabbed.push_back(p);
+    if (tabbed.empty())
+        return;
+    auto it = std::find(tabbed.begin(), tabbed.end(), FActive);
+    size_t i = it == tabbed.end() ? 0 : size_t(it - tabbed.begin());
+    i = forward ? (i + 1) % tabbed.size() : (i + tabbed.size() - 1) % tabbed.size();
+    SetActivePage(tabbed[i]);
 }
 
 std::vector<TPageControl::TTabPlace> TPageControl::TabPlaces() const {

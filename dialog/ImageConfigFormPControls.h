@@ -100,6 +100,8 @@ public:
     void SetActivePage(TTabSheet* page);
     TTabSheet* ActivePage() const { return FActive; }
     void SetTabVisible(TTabSheet* page, bool visible);
+    // The next (or previous) page with a visible tab becomes active, round the end.
+    void SelectNextPage(bool forward);
     // What shows behind the tab row (the form's picture, in window coordinates).
     Fl_Image* Backdrop = nullptr;
     static constexpr int TabRowHeight = 20;
@@ -113,7 +115,6 @@ private:
         int Left, Right;
     };
     std::vector<TTabPlace> TabPlaces() const;
-    void Step(int direction);
 
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActive = nullptr;

@@ -269,7 +269,9 @@ TEST_F(DialogE2ETest, ChangesMadeThroughTheControlsReachTheFile) {
     Click(sx + 212 + 92 + 6, sy + 15 + 24 + 8); // Stretch
     Click(sx + 10 + 124 + 20, sy + 15 + 46 + 10);
     X.XDo("key ctrl+a type 25");
-    Click(120, 105);                  // the Exit Conditions tab
+    Click(120, 105); // the Exit Conditions tab
+    // Round the pages by keyboard and back: Readme, Options, then Readme, Exit Conditions.
+    X.XDo("key ctrl+Tab key ctrl+Tab key ctrl+shift+Tab key ctrl+shift+Tab");
     Click(sx + 30 + 6, sy + 115 + 8); // Show mouse cursor
     ClickOK();
     ASSERT_EQ(dialog->WaitExit(), 0);
