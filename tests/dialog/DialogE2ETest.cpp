@@ -57,7 +57,9 @@ protected:
         for (const auto& [k, v] : extraEnv)
             env[k] = v;
         auto p = std::make_unique<TProcess>(std::vector<std::string>{Saver.Program(), "/c"}, env);
-        EXPECT_TRUE(WaitFor([&] { return Locate() && Painted(); })) << "no dialog on screen";
+        EXPECT_TRUE(WaitFor([&] { return Locate() && Painted(); }))
+            << "no dialog on screen: window " << Dialog << " at " << Left << "," << Top << " "
+            << Width << "x" << Height;
         return p;
     }
 
@@ -386,15 +388,16 @@ TEST_F(DialogE2ETest, EnterWorksUnderAWindowManager) {
                 {{"DISPLAY", X.Name()},
                  {"HOME", Saver.Dir().string()},
                  {"XDG_CONFIG_HOME", (Saver.Dir() / "config").string()}});
-    Atom check = XInternAtom(X.Dpy(), "_NET_SUPPORTING_WM_CHECK", False);
+    // The work area is among the last things openbox sets up as it starts.
+    Atom workArea = XInternAtom(X.Dpy(), "_NET_WORKAREA", False);
     ASSERT_TRUE(WaitFor([&] {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        bool ok = XGetWindowProperty(X.Dpy(), X.Root(), check, 0, 1, False, XA_WINDOW, &type,
+        bool ok = XGetWindowProperty(X.Dpy(), X.Root(), workArea, 0, 4, False, XA_CARDINAL, &type,
                                      &format, &count, &after, &data) == Success &&
-                  count == 1;
+                  count == 4;
         if (data)
             XFree(data);
         return ok;
