@@ -198,6 +198,11 @@ int TBackgroundImage::handle(int event) {
             OnMouseMove(px, py);
         return 1;
     case FL_RELEASE:
+        // The toolkit holds back pointer motion until its queue is empty, so the last moves
+        // of a quick drag can arrive after the release; the release's own position finishes
+        // the move.
+        if (OnMouseMove)
+            OnMouseMove(px, py);
         if (OnMouseUp)
             OnMouseUp(px, py);
         return 1;
