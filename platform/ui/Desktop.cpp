@@ -280,6 +280,10 @@ bool GrabKeyboardAndPointer(uint32_t window) {
         XFlush(d);
         return false;
     }
+    // The focus follows the keyboard: a window manager that watches it then treats the show
+    // as the active window (and puts a full-screen one above its panels).
+    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+    XFlush(d);
     return true;
 }
 
@@ -300,7 +304,11 @@ void RequestActivation(uint32_t window) {
     e.xclient.window = window;
     e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = 1; // the request comes from an application
+    // Asked as the user's own tools ask (source 2): window managers that prevent focus
+    // stealing refuse an application's request for a window the user has not touched yet, and
+    // a show is the user's wish to see it. xfwm4 keeps its panels above a full-screen window
+    // that is not the active one.
+    e.xclient.data.l[0] = 2;
     e.xclient.data.l[1] = long(fl_event_time ? fl_event_time : CurrentTime);
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &e);

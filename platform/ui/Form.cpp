@@ -230,7 +230,14 @@ void TForm::Show() {
             if (BorderStyle == bsNone) {
                 Fl::screen_xywh(x, y, w, h);
                 FWindow->resize(x, y, w, h);
-                FWindow->fullscreen();
+                // A window that takes the input outright is no window manager's business:
+                // unmanaged, it lies above every panel and dock as it is mapped (some window
+                // managers keep docks above a full-screen window that is not focused) and
+                // has no taskbar entry.
+                if (GrabInput)
+                    FWindow->set_override();
+                else
+                    FWindow->fullscreen();
             } else {
                 Fl::screen_work_area(x, y, w, h);
                 FWindow->resize(x, y, w, h);
@@ -242,13 +249,14 @@ void TForm::Show() {
     Fl::remove_system_handler(SystemHandler);
     Fl::add_system_handler(SystemHandler, nullptr);
     if (ParentWindow == 0) {
-        // A window manager gives a new window the focus only when asked (and some not even
-        // then: the grab below is what a show relies on).
         XSync(fl_display, False);
-        RequestActivation(Handle());
         if (GrabInput) {
             FGrabTries = 0;
             TryGrab(this);
+        } else {
+            // A window manager gives a new window the focus only when asked (and some not
+            // even then).
+            RequestActivation(Handle());
         }
     }
     FPresenter = std::make_unique<TPresenter>(fl_xid(FWindow.get()));

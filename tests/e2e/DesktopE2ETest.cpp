@@ -283,6 +283,10 @@ TEST_P(E2EWindowManagerTest, CoversThePanelAndKeepsKeysFromTheWindowBelow) {
     XMapWindow(X.Dpy(), below);
     XSync(X.Dpy(), False);
     ASSERT_TRUE(WaitFor([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(X.Dpy(), below, &a) && a.map_state == IsViewable;
+    }));
+    ASSERT_TRUE(WaitFor([&] {
         Window focus;
         int revert;
         XGetInputFocus(X.Dpy(), &focus, &revert);
@@ -292,16 +296,27 @@ TEST_P(E2EWindowManagerTest, CoversThePanelAndKeepsKeysFromTheWindowBelow) {
     }));
 
     auto show = StartShow();
-    gfx::Bitmap screen = X.Grab();
     int left = (ScreenW - Picture.Width()) / 2, top = (ScreenH - Picture.Height()) / 2;
     gfx::Rect picture{left, top, left + Picture.Width(), top + Picture.Height()};
+    gfx::Bitmap screen;
     int lit = 0;
-    for (int y = 0; y < ScreenH; ++y)
-        for (int x = 0; x < ScreenW; ++x)
-            if (!picture.Contains(x, y) && screen.Pixel(x, y) != 0)
-                ++lit;
+    // The window manager restacks on its own time once the show is active.
+    WaitFor(
+        [&] {
+            screen = X.Grab();
+            lit = 0;
+            for (int y = 0; y < ScreenH; ++y)
+                for (int x = 0; x < ScreenW; ++x)
+                    if (!picture.Contains(x, y) && screen.Pixel(x, y) != 0)
+                        ++lit;
+            return lit == 0;
+        },
+        5000);
     EXPECT_EQ(lit, 0) << "pixels outside the picture not covered (panel at " << PanelRect.Left
                       << "," << PanelRect.Top << ")";
+    if (lit != 0 && std::getenv("IMAGESAVER_TEST_SHOTS"))
+        gfx::SaveBmp(screen, std::string(std::getenv("IMAGESAVER_TEST_SHOTS")) + "/" +
+                                 GetParam()->Name + ".bmp");
 
     X.XDo("key a");
     ASSERT_EQ(show->WaitExit(), 0);
@@ -394,19 +409,28 @@ TEST_F(E2ELeavesNothingTest, ShowPreviewAndHackEndWhenTheirWindowOrServerGoes) {
         EXPECT_EQ(timed(*show), 0) << "show, window destroyed";
         EXPECT_TRUE(X.CursorShows());
     }
-    // The server killed under a show, a preview and a hack at once.
+    // The server killed under a preview and a hack (both at once: the hack is not held off by
+    // the single-instance guard), and under a show on a server of its own.
     Window parent = X.MakeWindow(0, 0, 320, 240);
     std::ostringstream hex;
     hex << "0x" << std::hex << parent;
-    auto show = StartShow();
     auto preview = Start({"/p", std::to_string(parent)});
     auto hack = Start({"--window-id", hex.str()});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(show->Running() && preview->Running() && hack->Running());
+    ASSERT_TRUE(WaitFor([&] { return preview->Running() && hack->Running(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(preview->Running() && hack->Running());
     X.Kill();
-    EXPECT_EQ(timed(*show), 0) << "show, server gone";
     EXPECT_EQ(timed(*preview), 0) << "preview, server gone";
     EXPECT_EQ(timed(*hack), 0) << "hack, server gone";
+
+    TXvfb other(ScreenW, ScreenH);
+    TProcess show({Saver.Program(), "/s"}, Saver.Env(other));
+    ASSERT_TRUE(WaitFor([&] {
+        return Shows(other.Grab(), Picture, (ScreenW - Picture.Width()) / 2,
+                     (ScreenH - Picture.Height()) / 2);
+    }));
+    other.Kill();
+    EXPECT_EQ(timed(show), 0) << "show, server gone";
 }
 
 // --- Under the real xscreensaver ----------------------------------------------------------------
@@ -460,6 +484,13 @@ TEST_F(E2ELeavesNothingTest, XscreensaverRunsTheHackAndEndsIt) {
     };
     command("-activate");
     ASSERT_TRUE(WaitFor([&] { return hackPids().size() == 1; })) << "the hack never started";
+    // Started by the daemon, with the two-dash spelling of its option.
+    std::ifstream cmdline("/proc/" + std::to_string(hackPids().front()) + "/cmdline");
+    std::string args((std::istreambuf_iterator<char>(cmdline)), {});
+    EXPECT_NE(args.find(std::string("--root\0", 7)), std::string::npos) << args;
+    std::ifstream status("/proc/" + std::to_string(hackPids().front()) + "/status");
+    std::string statusText((std::istreambuf_iterator<char>(status)), {});
+    EXPECT_NE(statusText.find("Uid:\t" + std::to_string(nobody->pw_uid)), std::string::npos);
     EXPECT_TRUE(WaitFor([&] { return PictureCentred(); })) << "the hack did not draw the picture";
     command("-deactivate");
     EXPECT_TRUE(WaitFor([&] { return hackPids().empty(); })) << "deactivating left the hack";
