@@ -330,6 +330,28 @@ TEST_P(E2EWindowManagerTest, CoversThePanelAndKeepsKeysFromTheWindowBelow) {
     EXPECT_FALSE(keyBelow) << "the key that ended the show reached the window below";
 }
 
+// Another client holds the keyboard and the pointer as the show starts (a menu held open): the
+// show takes them as soon as they are free.
+TEST_P(E2EWindowManagerTest, TakesTheInputOnceAnotherClientLetsGo) {
+    if (!StartDesktop(*GetParam()))
+        GTEST_SKIP() << GetParam()->Name << " does not start on this machine's X server";
+    ASSERT_EQ(XGrabKeyboard(X.Dpy(), X.Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    ASSERT_EQ(XGrabPointer(X.Dpy(), X.Root(), False, ButtonPressMask, GrabModeAsync,
+                           GrabModeAsync, None, None, CurrentTime),
+              GrabSuccess);
+    XSync(X.Dpy(), False);
+    auto show = StartShow();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    XUngrabKeyboard(X.Dpy(), CurrentTime);
+    XUngrabPointer(X.Dpy(), CurrentTime);
+    XSync(X.Dpy(), False);
+    Settle();
+    ASSERT_TRUE(show->Running());
+    X.XDo("key a");
+    EXPECT_EQ(show->WaitExit(), 0) << "the key after the other grab ended did not end the show";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, E2EWindowManagerTest, ::testing::Values(&Openbox, &Xfwm4),
                          [](const auto& info) { return std::string(info.param->Name); });
 
