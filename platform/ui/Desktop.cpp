@@ -306,8 +306,7 @@ void RequestActivation(uint32_t window) {
     e.xclient.format = 32;
     // Asked as the user's own tools ask (source 2): window managers that prevent focus
     // stealing refuse an application's request for a window the user has not touched yet, and
-    // a show is the user's wish to see it. xfwm4 keeps its panels above a full-screen window
-    // that is not the active one.
+    // a window of ours opens because the user asked for it.
     e.xclient.data.l[0] = 2;
     e.xclient.data.l[1] = long(fl_event_time ? fl_event_time : CurrentTime);
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,

@@ -39,6 +39,8 @@ public:
     bool AcceptInput = true;
     // On: while shown, the form owns the keyboard and the pointer (a screen saver's grab),
     // so every key and click comes to it whatever the window manager does with the focus.
+    // Borderless and maximized, such a form covers the screen outside the window manager's
+    // care (above every panel, no taskbar entry).
     bool GrabInput = false;
 
     // Creates and maps the window, then calls FormShow. Without a display, or with a
