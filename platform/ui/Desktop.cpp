@@ -267,9 +267,11 @@ bool GrabKeyboardAndPointer(uint32_t window) {
     Display* d = fl_display;
     if (!d || window == 0)
         return false;
-    int keyboard = XGrabKeyboard(d, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    // Input for other windows of this program (a dialog over the show) still reaches them;
+    // everything else comes to the show's window.
+    int keyboard = XGrabKeyboard(d, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
     int pointer =
-        XGrabPointer(d, window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+        XGrabPointer(d, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                      GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     // Half a grab is no grab: try both again later.
     if (keyboard != GrabSuccess || pointer != GrabSuccess) {
