@@ -7,6 +7,7 @@
 #include "XTestSupport.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
 
 #include <chrono>
@@ -337,8 +338,8 @@ TEST_P(E2EWindowManagerTest, TakesTheInputOnceAnotherClientLetsGo) {
         GTEST_SKIP() << GetParam()->Name << " does not start on this machine's X server";
     ASSERT_EQ(XGrabKeyboard(X.Dpy(), X.Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime),
               GrabSuccess);
-    ASSERT_EQ(XGrabPointer(X.Dpy(), X.Root(), False, ButtonPressMask, GrabModeAsync,
-                           GrabModeAsync, None, None, CurrentTime),
+    ASSERT_EQ(XGrabPointer(X.Dpy(), X.Root(), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                           None, None, CurrentTime),
               GrabSuccess);
     XSync(X.Dpy(), False);
     auto show = StartShow();
@@ -372,18 +373,34 @@ bool ServerBlanked(Display* d) {
 
 // The server's own saver never blanks a running show, no setting of the user's is touched to
 // get there, and a show killed outright leaves the server blanking as before.
+// The power-saving state as the user set it; empty where the server has none (Xvfb).
+std::string PowerSettings(Display* d) {
+    int eventBase = 0, errorBase = 0;
+    if (!DPMSQueryExtension(d, &eventBase, &errorBase) || !DPMSCapable(d))
+        return "";
+    CARD16 level = 0, standby = 0, suspend = 0, off = 0;
+    BOOL on = False;
+    DPMSInfo(d, &level, &on);
+    DPMSGetTimeouts(d, &standby, &suspend, &off);
+    return std::to_string(on) + " " + std::to_string(standby) + " " + std::to_string(suspend) +
+           " " + std::to_string(off);
+}
+
 TEST_F(E2ELeavesNothingTest, KilledShowLeavesTheServersSaverAsItWas) {
     XSetScreenSaver(X.Dpy(), 1, 30, PreferBlanking, AllowExposures);
     XSync(X.Dpy(), False);
+    const std::string power = PowerSettings(X.Dpy());
     auto show = StartShow();
     EXPECT_EQ(SaverTimeout(X.Dpy()), 1);
     // Three times the timeout without input: still the show.
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     EXPECT_FALSE(ServerBlanked(X.Dpy()));
     EXPECT_TRUE(PictureCentred());
+    EXPECT_EQ(PowerSettings(X.Dpy()), power);
     show->Signal(SIGKILL);
     ASSERT_EQ(show->WaitExit(), 128 + SIGKILL);
     EXPECT_EQ(SaverTimeout(X.Dpy()), 1);
+    EXPECT_EQ(PowerSettings(X.Dpy()), power);
     EXPECT_TRUE(WaitFor([&] { return ServerBlanked(X.Dpy()); }, 5000))
         << "the server's saver stays off after the show was killed";
     XForceScreenSaver(X.Dpy(), ScreenSaverReset);
