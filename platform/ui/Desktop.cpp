@@ -267,6 +267,9 @@ bool GrabKeyboardAndPointer(uint32_t window) {
     Display* d = fl_display;
     if (!d || window == 0)
         return false;
+    // Focus first: under XWayland a grab holds only while the window has the focus. (An
+    // error here, the window not viewable yet, is quiet; the next try comes later.)
+    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
     // Input for other windows of this program (a dialog over the show) still reaches them;
     // everything else comes to the show's window.
     int keyboard = XGrabKeyboard(d, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
@@ -282,9 +285,6 @@ bool GrabKeyboardAndPointer(uint32_t window) {
         XFlush(d);
         return false;
     }
-    // The focus follows the keyboard: a window manager that watches it then treats the show
-    // as the active window (and puts a full-screen one above its panels).
-    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
     XFlush(d);
     return true;
 }
