@@ -74,7 +74,8 @@ TEST(HackOptions, EveryOptionOfTheXscreensaverDescriptionIsKnown) {
     std::stringstream text;
     text << in.rdbuf();
     std::string xml = text.str();
-    std::regex arg(R"re(arg(?:Set|Unset)?="(-{1,2}[A-Za-z][-A-Za-z0-9]*))re");
+    // arg="..." of commands and numbers, arg-set / arg-unset of booleans and menu options.
+    std::regex arg(R"re(\barg(?:-set|-unset)?="(-{1,2}[A-Za-z][-A-Za-z0-9]*))re");
     int found = 0;
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), arg); it != std::sregex_iterator();
          ++it) {
