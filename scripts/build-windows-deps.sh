@@ -98,9 +98,10 @@ fetch() {
     tar -xf "$deb" -C "$dir/tree"
     if [ -f "$dir/tree/debian/patches/series" ]; then
       local patch
-      grep -v '^\s*#' "$dir/tree/debian/patches/series" | while read -r patch _; do
-        [ -n "$patch" ] && patch -d "$dir/tree" -p1 -s <"$dir/tree/debian/patches/$patch" >&2
-      done
+      while read -r patch _; do
+        case "$patch" in "" | "#"*) continue ;; esac
+        patch -d "$dir/tree" -p1 -s <"$dir/tree/debian/patches/$patch" >&2
+      done <"$dir/tree/debian/patches/series"
     fi
   fi
   echo "$dir/tree"

@@ -17,6 +17,11 @@ PREFIX=$(scripts/build-windows-deps.sh | tail -1)
 DEPS_DONE=$(date +%s)
 
 BUILD=${WIN_BUILD_DIR:-build-win}
+# Libraries found under another prefix stay in CMake's cache: a new prefix configures afresh.
+if [ -f "$BUILD/CMakeCache.txt" ] &&
+  ! grep -q "^GIF_LIBRARY:FILEPATH=$PREFIX/" "$BUILD/CMakeCache.txt"; then
+  rm -f "$BUILD/CMakeCache.txt"
+fi
 cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
   -DIMAGESAVER_WIN_DEPS="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DIMAGESAVER_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j"${JOBS:-$(nproc)}"
