@@ -1,5 +1,6 @@
 #include "app/LongOptions.h"
 
+#include "app/HackOptions.h"
 #include "app/NewSaver.h"
 
 #include "settings/MediaLists.h"
@@ -51,6 +52,7 @@ void PrintUsage(std::ostream& out) {
            "                         beside it in D, default $XDG_DATA_HOME/imagesaver/savers\n"
            "  --list-savers [--dir D]\n"
            "                         list the savers in that folder and their picture counts\n";
+    PrintHackOptionsHelp(out);
 }
 
 int UsageError(const std::string& message) {
