@@ -30,6 +30,9 @@ bool SameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+// Taken before main() runs, so a later change of the working folder cannot move it.
+const std::string StartedProgramPath = StartedPath();
+
 } // namespace
 
 std::string ResolvedProgramFileName() {
@@ -46,7 +49,7 @@ std::string ResolvedProgramFileName() {
 
 std::string ProgramFileName() {
     std::string resolved = ResolvedProgramFileName();
-    std::string started = StartedPath();
+    const std::string& started = StartedProgramPath;
     // A started path that no longer leads to this program (renamed since, or started through
     // a loader or an interpreter) says nothing about the saver.
     if (!started.empty() && started.back() != '/' &&
