@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramPath.h"
 #include "platform/StrToInt.h"
+#include "platform/TextDecode.h"
 #include "settings/MediaLists.h"
 
 #include <algorithm>
@@ -63,6 +64,10 @@ std::string FolderEntry(const std::string& option, const std::string& dir) {
         path.find_first_of("\r\n") != std::string::npos)
         throw TUsageError(option + " " + dir + ": a saver cannot name this folder (it holds " +
                           "\"**\", \"\\\" or a line break)");
+    // Names read back from a settings file that are not UTF-8 count as Windows text.
+    if (!platform::IsValidUtf8(path))
+        throw TUsageError(option + " " + dir + ": a saver cannot name this folder (its path " +
+                          "is not UTF-8)");
     if (access(path.c_str(), R_OK | X_OK) != 0)
         throw TUsageError(option + " " + dir + ": folder not readable");
     return path;
@@ -116,8 +121,9 @@ TNewSaverOptions ParseNewSaver(const std::vector<std::string>& args, std::string
             o.Shuffle = true;
         } else if (a == "--title") {
             o.Title = value();
-            if (o.Title.find_first_of("\r\n") != std::string::npos)
-                throw TUsageError("--title: the title must be one line");
+            if (o.Title.find_first_of("\r\n") != std::string::npos ||
+                !platform::IsValidUtf8(o.Title))
+                throw TUsageError("--title: the title must be one line of UTF-8 text");
         } else if (a == "--dir") {
             dir = value();
             if (dir.empty())
@@ -229,8 +235,11 @@ std::string CheckSaverName(const std::string& name) {
             return "it must not hold a \".\" (the settings file would be looked for under "
                    "the part before it)";
         if (c == '~')
-            return "it must not hold a \"~\"";
+            return "it must not hold a \"~\" (the settings file would be looked for under "
+                   "another name)";
     }
+    if (!platform::IsValidUtf8(name))
+        return "it is not UTF-8 text";
     return {};
 }
 
@@ -250,7 +259,7 @@ void WriteNewSaverSettings(const std::string& path, const TNewSaverOptions& o) {
         ini.WriteBool("Caption", "ForceHide", true);
         ini.WriteBool("Caption", "IncludeFilename", true);
         ini.WriteBool("Caption", "IncludeAdditionalText", false);
-        // No entries: every effect the show picks from by default.
+        // No "Transitions" section: every effect the show picks from by default.
         for (const std::string& folder : o.PictureFolders)
             ini.WriteBool("Pictures", EncodeKey(folder), true);
         for (const std::string& folder : o.MusicFolders)

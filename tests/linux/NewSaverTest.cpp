@@ -144,6 +144,7 @@ TEST_F(NewSaver, BadInputIsOneLineAndLeavesNothingBehind) {
         {{"Sea", "--pictures", Tmp.Dir() + "missing"}, "no such folder"},
         {{"Sea", "--pictures", pics + "/a.jpg"}, "no such folder"},
         {{"Sea", "--pictures", pics, "--interval", "0"}, "1 to 1000"},
+        {{"Sea", "--pictures", Tmp.MakeDir("caf\xE9")}, "not UTF-8"},
         {{"Sea", "--pictures", pics, "--interval"}, "needs a value"},
         {{"Sea", "--pictures", pics, "--fast"}, "unknown argument --fast"},
         {{}, "needs a NAME"},
