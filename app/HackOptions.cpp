@@ -1,5 +1,7 @@
 #include "app/HackOptions.h"
 
+#include "app/HackMode.h"
+
 #include "platform/StrToInt.h"
 #include "settings/MediaLists.h"
 #include "settings/SaverSetting.h"
@@ -19,7 +21,7 @@ namespace {
 
 using settings::SaverSetting;
 
-struct THackOption {
+struct TSettingOption {
     const char* Name;  // without dashes
     const char* Value; // the value's name for --help; nullptr for a switch
     const char* Help;
@@ -61,8 +63,8 @@ std::string FolderOf(const std::string& path) {
 // The first --pictures replaces the settings file's pictures; more of them add to it.
 bool PicturesReplaced = false;
 
-const std::vector<THackOption>& Options() {
-    static const std::vector<THackOption> options = {
+const std::vector<TSettingOption>& Options() {
+    static const std::vector<TSettingOption> options = {
         {"pictures", "DIR",
          "show the pictures of this folder instead of the saver's (a picture file stands for "
          "its folder; may be given more than once)",
@@ -127,9 +129,9 @@ std::string Bare(const std::string& arg) {
     return {};
 }
 
-const THackOption* Find(const std::string& arg) {
+const TSettingOption* Find(const std::string& arg) {
     std::string name = Bare(arg);
-    for (const THackOption& o : Options())
+    for (const TSettingOption& o : Options())
         if (!name.empty() && name == o.Name)
             return &o;
     return nullptr;
@@ -201,20 +203,29 @@ void ApplyHackOptions(const std::vector<std::string>& args) {
     PicturesReplaced = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        std::string bare = Bare(arg);
-        if (bare == "root")
+        // "--name=value" as well as "--name value", as for the window options.
+        size_t equals = arg.find('=');
+        std::string name = arg.substr(0, equals);
+        std::string bare = Bare(name);
+        // The window options belong to the hack run itself.
+        bool windowOption = false;
+        for (const app::THackOption& w : HackOptionTable())
+            if (!bare.empty() && bare == w.Name) {
+                windowOption = true;
+                if (w.TakesValue && equals == std::string::npos)
+                    ++i;
+            }
+        if (windowOption)
             continue;
-        if (bare == "window-id") {
-            ++i;
-            continue;
-        }
-        const THackOption* o = Find(arg);
-        if (!o) {
+        const TSettingOption* o = Find(name);
+        if (!o || (!o->Value && equals != std::string::npos)) {
             Warn("unknown option " + arg + " (ignored)");
             continue;
         }
         std::string value;
-        if (o->Value) {
+        if (o->Value && equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (o->Value) {
             if (i + 1 >= args.size()) {
                 Warn(arg + " needs " + o->Value);
                 continue;
@@ -242,7 +253,7 @@ void ApplyHackOptions(int argc, char** argv) {
 void PrintHackOptionsHelp(std::ostream& out) {
     out << "\nOptions of an xscreensaver run (after -root or -window-id; one dash or two),\n"
            "each overriding the settings file for that run:\n";
-    for (const THackOption& o : Options()) {
+    for (const TSettingOption& o : Options()) {
         std::string head =
             std::string("  --") + o.Name + (o.Value ? std::string(" ") + o.Value : "");
         // The help wrapped into a column from 26 to 79.

@@ -92,7 +92,7 @@ TEST(XscreensaverDescription, KeepsTheRulesOfXscreensaversOwnAndOffersOnlyOurOpt
 }
 
 // The options on the loaded settings of a saver without a settings file of its own.
-class HackOptions : public ::testing::Test {
+class HackSettingOptions : public ::testing::Test {
 protected:
     void SetUp() override { settings::LoadSaverData(); }
     std::vector<std::string> Args(std::vector<std::string> rest) {
@@ -105,15 +105,15 @@ protected:
     ScopedEnv Config{"XDG_CONFIG_HOME", Tmp.Dir() + "config"};
 };
 
-TEST_F(HackOptions, EachOptionOverridesItsSettingInEitherSpelling) {
+TEST_F(HackSettingOptions, EachOptionOverridesItsSettingInEitherSpelling) {
     Tmp.Write("pics/a.jpg", "x");
     Tmp.Write("pics/b.gif", "x");
     Tmp.Write("tunes/s.mp3", "x");
     auto& s = settings::SaverSetting;
     app::ApplyHackOptions(
-        Args({"--root", "-window-id", "0x20", "--interval", "42", "-effect-speed", "1", "--shuffle",
-              "-fit", "stretch", "--no-captions", "-music", "--music-folder", Tmp.Dir() + "tunes",
-              "--pictures", Tmp.Dir() + "pics/a.jpg"}));
+        Args({"--root", "-window-id", "0x20", "--window-id=0x21", "--interval=42", "-effect-speed",
+              "1", "--shuffle", "-fit", "stretch", "--no-captions", "-music", "--music-folder",
+              Tmp.Dir() + "tunes", "--pictures", Tmp.Dir() + "pics/a.jpg"}));
     EXPECT_EQ(s.ImageInterval, 42);
     EXPECT_EQ(s.EffectSpeed, 1);
     EXPECT_TRUE(s.RandomImage);
@@ -141,7 +141,7 @@ TEST_F(HackOptions, EachOptionOverridesItsSettingInEitherSpelling) {
     EXPECT_EQ(s.PictureList->size(), 2u);
 }
 
-TEST_F(HackOptions, WithoutPicturesXscreensaversImageFolderThenTheSamples) {
+TEST_F(HackSettingOptions, WithoutPicturesXscreensaversImageFolderThenTheSamples) {
     // No settings file names pictures here, so the sample pictures show.
     app::ApplyHackOptions(Args({"--root"}));
     ASSERT_FALSE(settings::SaverSetting.PictureList->empty());
@@ -189,17 +189,16 @@ TEST(HackUnderX, ShowsWhatItsSettingsPageChose) {
                                 {"fit", "original"},
                                 {"captions", "captions-off"},
                                 {"music", "music-off"}});
+    // As xscreensaver runs it: the command's --root first, the window in the environment.
     ASSERT_FALSE(args.empty());
-    // xscreensaver passes its window in $XSCREENSAVER_WINDOW with the command's --root; the
-    // window id given directly is the same run, and works whatever spelling the hack's
-    // window switch is taught.
     EXPECT_EQ(args[0], "--root");
-    args.erase(args.begin());
+    args.insert(args.begin(), saver.Program());
     std::ostringstream id;
     Window target = x.MakeWindow(40, 30, 400, 300);
     id << "0x" << std::hex << target;
-    args.insert(args.begin(), {saver.Program(), "-window-id", id.str()});
-    xtest::TProcess hack(args, saver.Env(x));
+    auto env = saver.Env(x);
+    env["XSCREENSAVER_WINDOW"] = id.str();
+    xtest::TProcess hack(args, env);
     // The chosen picture at its own size in the middle of the window, nothing written on it.
     int left = 40 + (400 - 120) / 2, top = 30 + (300 - 90) / 2;
     EXPECT_TRUE(xtest::WaitFor([&] {
