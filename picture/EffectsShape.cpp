@@ -111,15 +111,15 @@ template <typename Fn> void ForEachTriangle(int style, const TFrameVars& v, Fn&&
 // the cell's left edge, as wide as the widest of them there. Built this way the region comes
 // in bands, one pass for the region build, where a hundred triangles' rows would have to be
 // sorted and merged.
-void MosaicRegion(const TFrameVars& v, std::vector<gfx::Rect>& rects) {
+void MosaicRegion(const TFrameVars& v, std::vector<gfx::Rect>& rects, TEffectScratch& scratch) {
     const int W = v.W, H = v.H;
     const int leg = v.X / 5;
     const int e = gfx::MulDiv(leg, H, W);
     if (leg <= 0 || e <= 0)
         return;
     // Span widths of one triangle, row by row from its top.
-    static thread_local std::vector<gfx::Rect> shape;
-    static thread_local std::vector<int> width;
+    std::vector<gfx::Rect>& shape = scratch.Shape;
+    std::vector<int>& width = scratch.Widths;
     shape.clear();
     TriangleRegion(shape, 0, 0, leg, 0, 0, e);
     width.assign(size_t(e), 0);
@@ -262,7 +262,7 @@ void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectS
         BlockRegion(rects, v.W, v.H, v.P);
         rgn.SetRects(rects);
     } else if (style == 117) {
-        MosaicRegion(v, rects);
+        MosaicRegion(v, rects, scratch);
         rgn.SetRects(rects);
     } else if (style >= 110 && style <= 116) {
         ForEachTriangle(style, v, [&](const TTriangle& t) {
@@ -274,58 +274,13 @@ void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectS
     }
 }
 
-namespace {
-
-template <int Style>
-void RegionStyle(const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch) {
-    BuildShapeRegion(Style, v, rgn, scratch);
-}
-
 void CrossFade(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
     BlendBitmaps(screen, picture, v.P);
 }
 
-template <int Style>
-void Rotation(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
-    const gfx::Point c = *RotationCentre(Style, v);
-    RotateCopy(screen, picture, c.X, c.Y, RotationAngle(v.P));
+void RotateIn(int style, const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
+    if (const auto c = RotationCentre(style, v))
+        RotateCopy(screen, picture, c->X, c->Y, RotationAngle(v.P));
 }
-
-} // namespace
-
-#define PIC_NONE10                                                                                 \
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr
-#define PIC_R(n) &RegionStyle<n>
-
-const TRegionFn RegionEffects[128] = {
-    // 0..57: the cut and the rectangle styles
-    PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr,
-    // 58..117
-    PIC_R(58), PIC_R(59), PIC_R(60), PIC_R(61), PIC_R(62), PIC_R(63), PIC_R(64), PIC_R(65),
-    PIC_R(66), PIC_R(67), PIC_R(68), PIC_R(69), PIC_R(70), PIC_R(71), PIC_R(72), PIC_R(73),
-    PIC_R(74), PIC_R(75), PIC_R(76), PIC_R(77), PIC_R(78), PIC_R(79), PIC_R(80), PIC_R(81),
-    PIC_R(82), PIC_R(83), PIC_R(84), PIC_R(85), PIC_R(86), PIC_R(87), PIC_R(88), PIC_R(89),
-    PIC_R(90), PIC_R(91), PIC_R(92), PIC_R(93), PIC_R(94), PIC_R(95), PIC_R(96), PIC_R(97),
-    PIC_R(98), PIC_R(99), PIC_R(100), PIC_R(101), PIC_R(102), PIC_R(103), PIC_R(104), PIC_R(105),
-    PIC_R(106), PIC_R(107), PIC_R(108), PIC_R(109), PIC_R(110), PIC_R(111), PIC_R(112), PIC_R(113),
-    PIC_R(114), PIC_R(115), PIC_R(116), PIC_R(117),
-    // 118..122: drawn straight into the frame
-    nullptr, nullptr, nullptr, nullptr, nullptr,
-    // 123..127
-    PIC_R(123), PIC_R(124), PIC_R(125), PIC_R(126), PIC_R(127)};
-
-const TPixelFn PixelEffects[128] = {
-    PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10,
-    PIC_NONE10, PIC_NONE10, PIC_NONE10,
-    // 110..117
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    // 118..122
-    &CrossFade, &Rotation<119>, &Rotation<120>, &Rotation<121>, &Rotation<122>,
-    // 123..127
-    nullptr, nullptr, nullptr, nullptr, nullptr};
-
-#undef PIC_R
-#undef PIC_NONE10
 
 } // namespace pic

@@ -259,7 +259,6 @@ private:
     // so that repaints during a transition only copy it.
     gfx::Bitmap FStretchedBg;
     TEffectScratch FScratch; // per-frame storage reused between frames
-    gfx::Region FFrameRegion;
 };
 
 // The published form the slideshow creates; it adds nothing.

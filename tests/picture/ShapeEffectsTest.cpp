@@ -47,7 +47,7 @@ TFrameVars Vars(int w, int h, int progress) {
 gfx::Region RegionOf(int style, const TFrameVars& v) {
     gfx::Region rgn;
     pic::TEffectScratch scratch;
-    pic::RegionEffects[style](v, rgn, scratch);
+    pic::Effect(style).Region(v, rgn, scratch);
     return rgn;
 }
 
@@ -81,8 +81,8 @@ std::vector<std::string> RegionFrame(int style, int w, int h, int progress) {
 
 TEST(ShapeEffects, TableHoldsTheRegionAndPixelStyles) {
     for (int s = 0; s < 128; ++s) {
-        EXPECT_EQ(pic::RegionEffects[s] != nullptr, IsRegionStyle(s)) << "style " << s;
-        EXPECT_EQ(pic::PixelEffects[s] != nullptr, s >= 118 && s <= 122) << "style " << s;
+        EXPECT_EQ(pic::Effect(s).Region != nullptr, IsRegionStyle(s)) << "style " << s;
+        EXPECT_EQ(pic::Effect(s).Pixels != nullptr, s >= 118 && s <= 122) << "style " << s;
     }
 }
 
@@ -355,7 +355,7 @@ TEST(ShapeEffects, RegionsRepeatForASeedAndReplaceTheStorage) {
                 continue;
             const TFrameVars v = Vars(90, 70, progress);
             platform::RandSeed(uint32_t(s));
-            pic::RegionEffects[s](v, reused, scratch);
+            pic::Effect(s).Region(v, reused, scratch);
             platform::RandSeed(uint32_t(s));
             EXPECT_TRUE(reused == RegionOf(s, v)) << "style " << s << " at " << progress;
         }
@@ -367,10 +367,10 @@ TEST(ShapeEffects, RegionsRepeatForASeedAndReplaceTheStorage) {
 TEST(ShapeEffects, CrossFadeBytes) {
     gfx::Bitmap screen(3, 1, gfx::RGB(200, 201, 0));
     gfx::Bitmap picture(3, 1, gfx::RGB(100, 255, 255));
-    pic::PixelEffects[118](Vars(3, 1, 50), picture, screen);
+    pic::Effect(118).Pixels(Vars(3, 1, 50), picture, screen);
     EXPECT_EQ(screen.Pixel(0, 0), gfx::RGB(150, 100 + 127, 127));
     gfx::Bitmap third(3, 1, gfx::RGB(200, 200, 200));
-    pic::PixelEffects[118](Vars(3, 1, 33), gfx::Bitmap(3, 1, gfx::RGB(100, 100, 100)), third);
+    pic::Effect(118).Pixels(Vars(3, 1, 33), gfx::Bitmap(3, 1, gfx::RGB(100, 100, 100)), third);
     EXPECT_EQ(third.Pixel(2, 0), gfx::RGB(167, 167, 167));
 }
 
@@ -395,13 +395,13 @@ TEST(ShapeEffects, RotationsStartFromTheOldContentAndEndOnThePicture) {
     const gfx::Bitmap old(13, 7, Old);
     for (int style = 119; style <= 122; ++style) {
         gfx::Bitmap screen = old;
-        pic::PixelEffects[style](Vars(13, 7, 0), picture, screen);
+        pic::Effect(style).Pixels(Vars(13, 7, 0), picture, screen);
         EXPECT_TRUE(screen == old) << "style " << style;
-        pic::PixelEffects[style](Vars(13, 7, 100), picture, screen);
+        pic::Effect(style).Pixels(Vars(13, 7, 100), picture, screen);
         EXPECT_TRUE(screen == picture) << "style " << style;
         // Halfway the picture has swung partly in: some pixels new, some old.
         screen = old;
-        pic::PixelEffects[style](Vars(13, 7, 50), picture, screen);
+        pic::Effect(style).Pixels(Vars(13, 7, 50), picture, screen);
         EXPECT_FALSE(screen == old) << "style " << style;
         EXPECT_FALSE(screen == picture) << "style " << style;
     }
