@@ -10,38 +10,80 @@ namespace pic {
 
 namespace {
 
-// How a band or torn-edge style takes its distances from the frame: 0 (unused), X or Y, or
-// twice that (the bars that fill even rows first and odd rows after).
+using B = TBandKind;
+using T = TTornKind;
+
+// How a band style takes its distances from the frame: 0 (unused), X or Y, or twice that (the
+// bars that fill even rows first and odd rows after).
 struct TBandRow {
     int Style;
     int AMul, BMul;
     bool Snap;
-    int RowKind, ColKind;
+    TBandKind RowKind, ColKind;
 };
 
+// clang-format off
 constexpr TBandRow BandStyles[] = {
-    {60, 2, 0, true, 1, 0},  {61, 2, 0, true, 2, 0},  {62, 2, 0, true, 4, 0},
-    {63, 2, 0, true, 5, 0},  {64, 1, 0, false, 3, 0}, {71, 0, 2, true, 0, 1},
-    {72, 0, 2, true, 0, 2},  {73, 0, 2, true, 0, 4},  {74, 0, 2, true, 0, 5},
-    {75, 0, 1, false, 0, 3}, {86, 2, 2, true, 1, 1},  {87, 2, 2, true, 1, 2},
-    {88, 2, 2, true, 2, 1},  {89, 2, 2, true, 2, 2},  {90, 2, 2, true, 4, 4},
-    {91, 2, 2, true, 4, 5},  {92, 2, 2, true, 5, 4},  {93, 2, 2, true, 5, 5},
-    {94, 1, 1, true, 1, 3},  {95, 1, 1, true, 2, 3},  {96, 1, 1, true, 3, 1},
-    {97, 1, 1, true, 3, 2},  {98, 1, 1, false, 3, 3},
+    {.Style =  60, .AMul = 2, .BMul = 0, .Snap = true,  .RowKind = B::FromEnd,      .ColKind = B::None},
+    {.Style =  61, .AMul = 2, .BMul = 0, .Snap = true,  .RowKind = B::FromStart,    .ColKind = B::None},
+    {.Style =  62, .AMul = 2, .BMul = 0, .Snap = true,  .RowKind = B::StartThenEnd, .ColKind = B::None},
+    {.Style =  63, .AMul = 2, .BMul = 0, .Snap = true,  .RowKind = B::EndThenStart, .ColKind = B::None},
+    {.Style =  64, .AMul = 1, .BMul = 0, .Snap = false, .RowKind = B::Comb,         .ColKind = B::None},
+    {.Style =  71, .AMul = 0, .BMul = 2, .Snap = true,  .RowKind = B::None,         .ColKind = B::FromEnd},
+    {.Style =  72, .AMul = 0, .BMul = 2, .Snap = true,  .RowKind = B::None,         .ColKind = B::FromStart},
+    {.Style =  73, .AMul = 0, .BMul = 2, .Snap = true,  .RowKind = B::None,         .ColKind = B::StartThenEnd},
+    {.Style =  74, .AMul = 0, .BMul = 2, .Snap = true,  .RowKind = B::None,         .ColKind = B::EndThenStart},
+    {.Style =  75, .AMul = 0, .BMul = 1, .Snap = false, .RowKind = B::None,         .ColKind = B::Comb},
+    {.Style =  86, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::FromEnd,      .ColKind = B::FromEnd},
+    {.Style =  87, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::FromEnd,      .ColKind = B::FromStart},
+    {.Style =  88, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::FromStart,    .ColKind = B::FromEnd},
+    {.Style =  89, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::FromStart,    .ColKind = B::FromStart},
+    {.Style =  90, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::StartThenEnd, .ColKind = B::StartThenEnd},
+    {.Style =  91, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::StartThenEnd, .ColKind = B::EndThenStart},
+    {.Style =  92, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::EndThenStart, .ColKind = B::StartThenEnd},
+    {.Style =  93, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::EndThenStart, .ColKind = B::EndThenStart},
+    {.Style =  94, .AMul = 1, .BMul = 1, .Snap = true,  .RowKind = B::FromEnd,      .ColKind = B::Comb},
+    {.Style =  95, .AMul = 1, .BMul = 1, .Snap = true,  .RowKind = B::FromStart,    .ColKind = B::Comb},
+    {.Style =  96, .AMul = 1, .BMul = 1, .Snap = true,  .RowKind = B::Comb,         .ColKind = B::FromEnd},
+    {.Style =  97, .AMul = 1, .BMul = 1, .Snap = true,  .RowKind = B::Comb,         .ColKind = B::FromStart},
+    {.Style =  98, .AMul = 1, .BMul = 1, .Snap = false, .RowKind = B::Comb,         .ColKind = B::Comb},
 };
+// clang-format on
 
-struct TKindRow {
+struct TTornRow {
     int Style;
-    int RowKind, ColKind;
+    TTornKind RowKind, ColKind;
 };
 
-constexpr TKindRow RaggedStyles[] = {
-    {65, 1, 0},  {66, 2, 0},  {67, 3, 0},  {68, 4, 0},  {76, 0, 1},  {77, 0, 2},
-    {78, 0, 3},  {79, 0, 4},  {100, 1, 1}, {101, 1, 2}, {102, 2, 1}, {103, 2, 2},
-    {104, 1, 3}, {105, 2, 3}, {106, 3, 1}, {107, 3, 2}, {108, 3, 3}, {109, 4, 4},
+// clang-format off
+constexpr TTornRow RaggedStyles[] = {
+    {.Style =  65, .RowKind = T::FromEnd,      .ColKind = T::None},
+    {.Style =  66, .RowKind = T::FromStart,    .ColKind = T::None},
+    {.Style =  67, .RowKind = T::FromCentre,   .ColKind = T::None},
+    {.Style =  68, .RowKind = T::FromBothEnds, .ColKind = T::None},
+    {.Style =  76, .RowKind = T::None,         .ColKind = T::FromEnd},
+    {.Style =  77, .RowKind = T::None,         .ColKind = T::FromStart},
+    {.Style =  78, .RowKind = T::None,         .ColKind = T::FromCentre},
+    {.Style =  79, .RowKind = T::None,         .ColKind = T::FromBothEnds},
+    {.Style = 100, .RowKind = T::FromEnd,      .ColKind = T::FromEnd},
+    {.Style = 101, .RowKind = T::FromEnd,      .ColKind = T::FromStart},
+    {.Style = 102, .RowKind = T::FromStart,    .ColKind = T::FromEnd},
+    {.Style = 103, .RowKind = T::FromStart,    .ColKind = T::FromStart},
+    {.Style = 104, .RowKind = T::FromEnd,      .ColKind = T::FromCentre},
+    {.Style = 105, .RowKind = T::FromStart,    .ColKind = T::FromCentre},
+    {.Style = 106, .RowKind = T::FromCentre,   .ColKind = T::FromEnd},
+    {.Style = 107, .RowKind = T::FromCentre,   .ColKind = T::FromStart},
+    {.Style = 108, .RowKind = T::FromCentre,   .ColKind = T::FromCentre},
+    {.Style = 109, .RowKind = T::FromBothEnds, .ColKind = T::FromBothEnds},
 };
 
-constexpr TKindRow SparkStyles[] = {{123, 1, 0}, {124, 2, 0}, {125, 0, 1}, {126, 0, 2}};
+constexpr TTornRow SparkStyles[] = {
+    {.Style = 123, .RowKind = T::FromEnd,      .ColKind = T::None},
+    {.Style = 124, .RowKind = T::FromStart,    .ColKind = T::None},
+    {.Style = 125, .RowKind = T::None,         .ColKind = T::FromEnd},
+    {.Style = 126, .RowKind = T::None,         .ColKind = T::FromStart},
+};
+// clang-format on
 
 template <typename Row, size_t N> const Row* Find(const Row (&rows)[N], int style) {
     for (const Row& r : rows)
@@ -160,17 +202,19 @@ std::optional<TBandArgs> BandArgs(int style, const TFrameVars& v) {
 }
 
 std::pair<TBandArgs, TBandArgs> BarCrossingArgs(const TFrameVars& v) {
-    return {{2 * v.X, 2 * v.Y, v.N, 1, 1}, {2 * v.X, 2 * v.Y, v.N, 2, 2}};
+    return {{2 * v.X, 2 * v.Y, v.N, B::FromEnd, B::FromEnd},
+            {2 * v.X, 2 * v.Y, v.N, B::FromStart, B::FromStart}};
 }
 
 std::optional<TRaggedArgs> RaggedArgs(int style, const TFrameVars& v) {
-    if (const TKindRow* r = Find(RaggedStyles, style))
-        return TRaggedArgs{r->RowKind ? v.X : 0, r->ColKind ? v.Y : 0, r->RowKind, r->ColKind};
+    if (const TTornRow* r = Find(RaggedStyles, style))
+        return TRaggedArgs{r->RowKind != T::None ? v.X : 0, r->ColKind != T::None ? v.Y : 0,
+                           r->RowKind, r->ColKind};
     return std::nullopt;
 }
 
 std::optional<TRaggedArgs> SparkArgs(int style, const TFrameVars& v) {
-    if (const TKindRow* r = Find(SparkStyles, style))
+    if (const TTornRow* r = Find(SparkStyles, style))
         return TRaggedArgs{v.X, v.Y, r->RowKind, r->ColKind};
     return std::nullopt;
 }

@@ -71,7 +71,7 @@ void TRunSkivoscreen::ApplySettings() {
         Viewer->SetStep(Speeds[s.EffectSpeed - 1].Step);
         Viewer->Delay = Speeds[s.EffectSpeed - 1].Delay;
     }
-    Viewer->CaptionPosition = s.Position;
+    Viewer->CaptionPosition = pic::TCaptionPosition(s.Position);
     Viewer->CaptionLeft = s.X;
     Viewer->CaptionTop = s.Y;
     gfx::Font font;
@@ -83,16 +83,17 @@ void TRunSkivoscreen::ApplySettings() {
     font.Underline = s.FontUnderline;
     font.StrikeOut = s.FontStrikeout;
     Viewer->CaptionFont = font;
-    Viewer->BackdropMode = 0;
+    Viewer->BackdropMode = pic::TBackdropMode::None;
     if (Preview || s.Back_Mode_UseColor || !settings::FileExists(s.Back_Image_Filename))
         return;
     try {
         if (!Viewer->BackdropPicture)
             Viewer->BackdropPicture = std::make_unique<pic::TPicture>();
         Viewer->LoadPictureInto(*Viewer->BackdropPicture, s.Back_Image_Filename);
-        Viewer->BackdropMode = s.Back_Image_UseTiled ? 1 : 2;
+        Viewer->BackdropMode =
+            s.Back_Image_UseTiled ? pic::TBackdropMode::Tiled : pic::TBackdropMode::Stretched;
     } catch (...) {
-        Viewer->BackdropMode = 0;
+        Viewer->BackdropMode = pic::TBackdropMode::None;
     }
 }
 

@@ -125,20 +125,25 @@ TEST(ShapeEffects, BandArguments) {
     const TFrameVars v = Vars(640, 480, 30);
     struct TCase {
         int Style;
-        pic::TBandArgs Expected;
+        int A, B, Snap, RowKind, ColKind;
     };
     const TCase cases[] = {
-        {61, {384, 0, 28, 2, 0}},   {62, {384, 0, 28, 4, 0}},   {63, {384, 0, 28, 5, 0}},
-        {71, {0, 288, 28, 0, 1}},   {74, {0, 288, 28, 0, 5}},   {75, {0, 144, 0, 0, 3}},
-        {86, {384, 288, 28, 1, 1}}, {91, {384, 288, 28, 4, 5}}, {92, {384, 288, 28, 5, 4}},
-        {94, {192, 144, 28, 1, 3}}, {97, {192, 144, 28, 3, 2}}, {98, {192, 144, 0, 3, 3}},
+        {61, 384, 0, 28, 2, 0},   {62, 384, 0, 28, 4, 0},   {63, 384, 0, 28, 5, 0},
+        {71, 0, 288, 28, 0, 1},   {74, 0, 288, 28, 0, 5},   {75, 0, 144, 0, 0, 3},
+        {86, 384, 288, 28, 1, 1}, {91, 384, 288, 28, 4, 5}, {92, 384, 288, 28, 5, 4},
+        {94, 192, 144, 28, 1, 3}, {97, 192, 144, 28, 3, 2}, {98, 192, 144, 0, 3, 3},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(pic::BandArgs(c.Style, v), c.Expected) << "style " << c.Style;
+        EXPECT_EQ(pic::BandArgs(c.Style, v),
+                  (pic::TBandArgs{c.A, c.B, c.Snap, pic::TBandKind(c.RowKind),
+                                  pic::TBandKind(c.ColKind)}))
+            << "style " << c.Style;
     EXPECT_FALSE(pic::BandArgs(99, v));
     auto [first, second] = pic::BarCrossingArgs(v);
-    EXPECT_EQ(first, (pic::TBandArgs{384, 288, 28, 1, 1}));
-    EXPECT_EQ(second, (pic::TBandArgs{384, 288, 28, 2, 2}));
+    EXPECT_EQ(first,
+              (pic::TBandArgs{384, 288, 28, pic::TBandKind::FromEnd, pic::TBandKind::FromEnd}));
+    EXPECT_EQ(second,
+              (pic::TBandArgs{384, 288, 28, pic::TBandKind::FromStart, pic::TBandKind::FromStart}));
 }
 
 TEST(ShapeEffects, BandPixels) {
@@ -180,13 +185,20 @@ TEST(ShapeEffects, BarCrossingsShowOnlyWhereBothKindsOfBarMeet) {
 
 TEST(ShapeEffects, TornAndSparkleArguments) {
     const TFrameVars v = Vars(700, 500, 30); // X = 210, Y = 150
-    EXPECT_EQ(pic::RaggedArgs(65, v), (pic::TRaggedArgs{210, 0, 1, 0}));
-    EXPECT_EQ(pic::RaggedArgs(68, v), (pic::TRaggedArgs{210, 0, 4, 0}));
-    EXPECT_EQ(pic::RaggedArgs(78, v), (pic::TRaggedArgs{0, 150, 0, 3}));
-    EXPECT_EQ(pic::RaggedArgs(104, v), (pic::TRaggedArgs{210, 150, 1, 3}));
-    EXPECT_EQ(pic::RaggedArgs(109, v), (pic::TRaggedArgs{210, 150, 4, 4}));
-    EXPECT_EQ(pic::SparkArgs(123, v), (pic::TRaggedArgs{210, 150, 1, 0}));
-    EXPECT_EQ(pic::SparkArgs(126, v), (pic::TRaggedArgs{210, 150, 0, 2}));
+    EXPECT_EQ(pic::RaggedArgs(65, v),
+              (pic::TRaggedArgs{210, 0, pic::TTornKind::FromEnd, pic::TTornKind::None}));
+    EXPECT_EQ(pic::RaggedArgs(68, v),
+              (pic::TRaggedArgs{210, 0, pic::TTornKind::FromBothEnds, pic::TTornKind::None}));
+    EXPECT_EQ(pic::RaggedArgs(78, v),
+              (pic::TRaggedArgs{0, 150, pic::TTornKind::None, pic::TTornKind::FromCentre}));
+    EXPECT_EQ(pic::RaggedArgs(104, v),
+              (pic::TRaggedArgs{210, 150, pic::TTornKind::FromEnd, pic::TTornKind::FromCentre}));
+    EXPECT_EQ(pic::RaggedArgs(109, v), (pic::TRaggedArgs{210, 150, pic::TTornKind::FromBothEnds,
+                                                         pic::TTornKind::FromBothEnds}));
+    EXPECT_EQ(pic::SparkArgs(123, v),
+              (pic::TRaggedArgs{210, 150, pic::TTornKind::FromEnd, pic::TTornKind::None}));
+    EXPECT_EQ(pic::SparkArgs(126, v),
+              (pic::TRaggedArgs{210, 150, pic::TTornKind::None, pic::TTornKind::FromStart}));
     EXPECT_FALSE(pic::RaggedArgs(60, v));
     EXPECT_FALSE(pic::SparkArgs(127, v));
 }
