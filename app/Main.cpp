@@ -3,6 +3,7 @@
 #include "app/HackMode.h"
 #include "app/LongOptions.h"
 #include "app/Password.h"
+#include "base/Trace.h"
 #include "platform/InstanceLock.h"
 #include "settings/MediaLists.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
         return 0;
     } catch (...) {
         // A saver shows no errors; it just ends.
+        base::TraceCurrentException("main");
         return 1;
     }
 }

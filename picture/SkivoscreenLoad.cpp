@@ -4,6 +4,8 @@
 #include "gfx/Codecs.h"
 #include "gfx/Draw.h"
 #include "picture/Skivoscreen.h"
+
+#include "base/Trace.h"
 #include "platform/Random.h"
 
 #include <algorithm>
@@ -71,6 +73,8 @@ void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
         PadPicture();
     } catch (...) {
         // A picture that cannot be shown leaves the previous one; the show carries on.
+        if (base::TraceEnabled())
+            base::TraceCurrentException("picture " + FileName);
     }
 }
 

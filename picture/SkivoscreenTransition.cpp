@@ -5,9 +5,13 @@
 #include "picture/ComposeFrame.h"
 #include "picture/Skivoscreen.h"
 
+#include "base/Trace.h"
+#include "base/Verify.h"
 #include "gfx/Draw.h"
 #include "platform/MainThread.h"
 #include "platform/Tick.h"
+
+#include <string>
 
 namespace pic {
 
@@ -20,8 +24,12 @@ constexpr int ThreadWaitMs = 20;
 } // namespace
 
 void TCustomSkivoscreen::StartTransition() {
+    VERIFY(platform::IsMainThread(), "transitions start on the main thread");
     if (FRunning || !FPicture.HasGraphic())
         return;
+    if (base::TraceEnabled())
+        base::Trace("effect", std::to_string(Style) + " " + Effect(Style).Name +
+                                  (Reverse ? " (reversed)" : ""));
     FRunning = true;
     try {
         PrepareTransition();
@@ -85,6 +93,7 @@ bool TCustomSkivoscreen::TransitionDone() const {
 }
 
 void TCustomSkivoscreen::RenderFrame() {
+    VERIFY(platform::IsMainThread(), "frames are drawn on the main thread");
     if (!FOldBitmap || !FPictureBitmap)
         return;
     gfx::Bitmap& picture = *FPictureBitmap;

@@ -1,6 +1,7 @@
 // TRunSkivoscreen: the slideshow driver.
 #include "show/FullscreenFormP.h"
 
+#include "base/Trace.h"
 #include "platform/Random.h"
 #include "settings/FileHelpers.h"
 #include "settings/SaverSetting.h"
@@ -140,9 +141,13 @@ void TRunSkivoscreen::SelectNextPicture() {
                 LoadScrambledPicture(CurrentPicture);
             else
                 Viewer->LoadPictureFile(CurrentPicture);
+        } else if (base::TraceEnabled()) {
+            base::Trace("picture " + CurrentPicture, "no such file");
         }
     } catch (...) {
         // The control keeps the picture it had.
+        if (base::TraceEnabled())
+            base::TraceCurrentException("picture " + CurrentPicture);
     }
 }
 
