@@ -71,11 +71,11 @@ gfx::Bitmap Photo(int w, int h, uint32_t seed) {
 // The frames of one style composed the way the picture control composes them, from bitmaps of
 // the bench's own.
 struct TBench {
-    gfx::Bitmap Old, New, Screen;
+    gfx::Bitmap Screen, Old, New;
     pic::TEffectScratch Scratch;
     int Style = 0;
     explicit TBench(const TSize& size)
-        : Old(Photo(size.W, size.H, 1)), New(Photo(size.W, size.H, 2)), Screen(size.W, size.H) {}
+        : Screen(size.W, size.H, 0), Old(Photo(size.W, size.H, 1)), New(Photo(size.W, size.H, 2)) {}
     void Begin(int style) {
         Style = style;
         Frame(1);

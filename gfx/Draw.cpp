@@ -68,20 +68,19 @@ void CopyThroughRegion(Bitmap& dst, const Bitmap& src, const Region& rgn) {
     if (&dst == &src)
         return;
     const Rect bounds = dst.Bounds().Intersect(src.Bounds());
-    ForEachBand(rgn.Rects(), bounds.Top, bounds.Bottom,
-                [&](int top, int bottom, std::span<const Rect> band) {
-                    for (int y = top; y < bottom; ++y) {
-                        uint8_t* out = dst.ScanLine(y);
-                        const uint8_t* in = src.ScanLine(y);
-                        for (const Rect& r : band) {
-                            const int left = std::max(r.Left, bounds.Left);
-                            const int right = std::min(r.Right, bounds.Right);
-                            if (right > left)
-                                CopySpan(out + size_t(left) * 3, in + size_t(left) * 3,
-                                         size_t(right - left) * 3);
-                        }
-                    }
-                });
+    for (const TBand& band : ForEachBand(rgn.Rects(), bounds.Top, bounds.Bottom)) {
+        for (int y = band.Top; y < band.Bottom; ++y) {
+            uint8_t* out = dst.ScanLine(y);
+            const uint8_t* in = src.ScanLine(y);
+            for (const Rect& r : band.Rects) {
+                const int left = std::max(r.Left, bounds.Left);
+                const int right = std::min(r.Right, bounds.Right);
+                if (right > left)
+                    CopySpan(out + size_t(left) * 3, in + size_t(left) * 3,
+                             size_t(right - left) * 3);
+            }
+        }
+    }
 }
 
 namespace {
@@ -284,15 +283,15 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
     // Without a clip the visible rectangle is the one band. With one, each band of the clip is
     // walked row by row, so a row is finished before the next and can be repeated.
     const std::span<const Rect> rects = clip ? clip->Rects() : std::span<const Rect>(&vis, 1);
-    ForEachBand(rects, vis.Top, vis.Bottom, [&](int top, int bottom, std::span<const Rect> band) {
-        for (int y = top; y < bottom; ++y) {
+    for (const TBand& band : ForEachBand(rects, vis.Top, vis.Bottom)) {
+        for (int y = band.Top; y < band.Bottom; ++y) {
             const uint32_t sy = srcRow[y - vis.Top];
             uint8_t* out = dst.ScanLine(y);
             // Enlarging vertically repeats rows: copy the finished one.
-            const bool repeat = y > top && sy == srcRow[y - 1 - vis.Top];
+            const bool repeat = y > band.Top && sy == srcRow[y - 1 - vis.Top];
             const uint8_t* in = repeat ? out - dst.Stride() : src.ScanLine(int(sy));
             const bool wideReadsOk = int(sy) + 1 < src.Height();
-            for (const Rect& r : band) {
+            for (const Rect& r : band.Rects) {
                 const int left = std::max(r.Left, vis.Left);
                 const int right = std::min(r.Right, vis.Right);
                 if (right <= left)
@@ -308,7 +307,7 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
                                 right - vis.Left, plan, wideReadsOk);
             }
         }
-    });
+    }
 }
 
 void TileFill(Bitmap& dst, const Rect& r, const Bitmap& tile, int originX, int originY) {

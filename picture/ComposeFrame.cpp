@@ -46,17 +46,17 @@ void ComposeThroughRegion(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx
                           const gfx::Region& rgn) {
     const int w = screen.Width(), h = screen.Height();
     int done = 0; // rows above this are composed
-    gfx::ForEachBand(rgn.Rects(), 0, h, [&](int top, int bottom, std::span<const gfx::Rect> band) {
-        CopyRows(screen, old, done, top);
-        const bool narrow = band.size() > 8;
-        for (int y = top; y < bottom; ++y) {
+    for (const gfx::TBand& band : gfx::ForEachBand(rgn.Rects(), 0, h)) {
+        CopyRows(screen, old, done, band.Top);
+        const bool narrow = band.Rects.size() > 8;
+        for (int y = band.Top; y < band.Bottom; ++y) {
             uint8_t* out = screen.ScanLine(y);
             const uint8_t* from = old.ScanLine(y);
             const uint8_t* in = picture ? picture->ScanLine(y) : nullptr;
             if (narrow)
                 std::memcpy(out, from, screen.Stride());
             int x = 0;
-            for (const gfx::Rect& r : band) {
+            for (const gfx::Rect& r : band.Rects) {
                 const int left = std::clamp(r.Left, 0, w);
                 const int right = std::clamp(r.Right, 0, w);
                 if (right <= left)
@@ -71,8 +71,8 @@ void ComposeThroughRegion(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx
             if (!narrow && x < w)
                 gfx::CopySpan(out + size_t(x) * 3, from + size_t(x) * 3, size_t(w - x) * 3);
         }
-        done = bottom;
-    });
+        done = band.Bottom;
+    }
     CopyRows(screen, old, done, h);
 }
 
