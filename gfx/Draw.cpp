@@ -148,17 +148,6 @@ struct TShufflePlan {
 
 using ssse3::ChunkPixels;
 
-// Storage for the maps and plans, kept per thread so repeated frames allocate nothing.
-struct TStretchScratch {
-    std::vector<uint32_t> Columns, Rows, Bases;
-    std::vector<uint8_t> Masks;
-};
-
-TStretchScratch& Scratch() {
-    thread_local TStretchScratch scratch;
-    return scratch;
-}
-
 template <class T> T* Reserve(std::vector<T>& v, size_t n) {
     if (v.size() < n)
         v.resize(n);
@@ -169,7 +158,7 @@ template <class T> T* Reserve(std::vector<T>& v, size_t n) {
 
 // Every window lies inside the source row, so the shuffles may read a source's last row too.
 TShufflePlan BuildShufflePlan(const uint32_t* xoff, int n, size_t srcStride,
-                              TStretchScratch& scratch) {
+                              StretchScratch& scratch) {
     TShufflePlan plan;
     // The last chunk's 16th byte must still belong to the row.
     const int count = int((int64_t(n) * 3 - 1) / (3 * ChunkPixels));
@@ -238,7 +227,7 @@ void StretchSpan(uint8_t* out, const uint8_t* in, const uint32_t* xoff, int a, i
 } // namespace
 
 void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn, const Region* clip,
-                 bool mirrorX, bool mirrorY) {
+                 bool mirrorX, bool mirrorY, StretchScratch* scratchIn) {
     if (d.IsEmpty())
         return;
     const Rect s = sIn.Intersect(src.Bounds());
@@ -251,13 +240,14 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
         return;
     if (&dst == &src) {
         const Bitmap copy = src;
-        StretchCopy(dst, d, copy, s, clip, mirrorX, mirrorY);
+        StretchCopy(dst, d, copy, s, clip, mirrorX, mirrorY, scratchIn);
         return;
     }
 
     const int dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
     const bool identityX = sw == dw && !mirrorX;
-    TStretchScratch& scratch = Scratch();
+    StretchScratch local;
+    StretchScratch& scratch = scratchIn ? *scratchIn : local;
     uint32_t* srcRow = Reserve(scratch.Rows, size_t(vis.Height()));
     TNearestWalk rowWalk(vis.Top - d.Top, sh, dh);
     int distinctRows = 0;

@@ -97,11 +97,12 @@ void CopyOldBesidePieces(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx:
     }
 }
 
-void DrawPiece(gfx::Bitmap& dst, const gfx::Bitmap& src, const TPiece& piece) {
+void DrawPiece(gfx::Bitmap& dst, const gfx::Bitmap& src, const TPiece& piece,
+               TEffectScratch& scratch) {
     if (piece.MirrorX || piece.MirrorY)
-        MirrorCopy(dst, piece.D, src, piece.S, piece.MirrorX, piece.MirrorY);
+        MirrorCopy(dst, piece.D, src, piece.S, piece.MirrorX, piece.MirrorY, &scratch.Stretch);
     else
-        gfx::StretchCopy(dst, piece.D, src, piece.S);
+        gfx::StretchCopy(dst, piece.D, src, piece.S, nullptr, false, false, &scratch.Stretch);
 }
 
 // The whole frame changed.
@@ -164,9 +165,9 @@ TFrameResult ComposePlain(const TEffect& effect, const TFrameVars& v, const gfx:
         const std::span<const TPiece> pieces = FramePieces(effect, v, scratch);
         result.Changed = scratch.Changed;
         for (size_t i = 0; i + 1 < pieces.size(); ++i)
-            DrawPiece(screen, picture, pieces[i]);
+            DrawPiece(screen, picture, pieces[i], scratch);
         if (progress != 0 && progress != 100)
-            DrawPiece(screen, picture, pieces.back());
+            DrawPiece(screen, picture, pieces.back(), scratch);
         break;
     }
     case TEffectKind::Region:
@@ -212,9 +213,9 @@ TFrameResult ComposeDirect(const TEffect& effect, const TFrameVars& v, const gfx
         if (progress != 100) {
             CopyOldBesidePieces(screen, old, picture, scratch, pieces, progress != 0);
             for (size_t i = 0; i + 1 < pieces.size(); ++i)
-                DrawPiece(screen, picture, pieces[i]);
+                DrawPiece(screen, picture, pieces[i], scratch);
             if (progress != 0)
-                DrawPiece(screen, picture, pieces.back());
+                DrawPiece(screen, picture, pieces.back(), scratch);
         }
         break;
     }

@@ -8,6 +8,7 @@
 // (EffectsRect.cpp for pieces, EffectsShape.cpp for regions and pixels).
 
 #include "gfx/Bitmap.h"
+#include "gfx/Draw.h"
 #include "gfx/Region.h"
 
 #include <cstdint>
@@ -46,6 +47,8 @@ struct TEffectScratch {
     std::vector<gfx::Rect> Shape; // one triangle of the mosaic
     std::vector<int> Widths;      // its span widths row by row
     std::vector<gfx::Rect> Changed;
+    std::vector<uint64_t> Cells; // the sparkle cells present in a row
+    gfx::StretchScratch Stretch; // row and column maps of scaled pieces
 };
 
 enum class TEffectKind : uint8_t {

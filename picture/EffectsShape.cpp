@@ -294,7 +294,7 @@ void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectS
         RaggedRegion(rects, r->A, r->B, v.W, v.H, r->RowKind, r->ColKind);
         rgn.SetRects(rects);
     } else if (auto s = SparkArgs(style, v)) {
-        SparkRegion(rects, s->A, s->B, v.W, v.H, s->RowKind, s->ColKind);
+        SparkRegion(rects, s->A, s->B, v.W, v.H, s->RowKind, s->ColKind, scratch.Cells);
         rgn.SetRects(rects);
     } else if (auto rr = RoundRectArgs(style, v)) {
         rgn.SetRoundRect(rr->R, rr->EW, rr->EH);

@@ -183,6 +183,12 @@ TSparkParams SparkParams(int travel, int side) {
 
 void SparkRegion(std::vector<Rect>& rects, int a, int b, int w, int h, TTornKind rowKind,
                  TTornKind colKind) {
+    std::vector<uint64_t> present;
+    SparkRegion(rects, a, b, w, h, rowKind, colKind, present);
+}
+
+void SparkRegion(std::vector<Rect>& rects, int a, int b, int w, int h, TTornKind rowKind,
+                 TTornKind colKind, std::vector<uint64_t>& present) {
     if (rowKind != TTornKind::None) {
         TSparkParams p = SparkParams(a, w);
         int s = p.Cell;
@@ -212,8 +218,7 @@ void SparkRegion(std::vector<Rect>& rects, int a, int b, int w, int h, TTornKind
         // farthest cell first.
         TSparkParams p = SparkParams(b, h);
         const int s = p.Cell, step = s / 2;
-        static thread_local std::vector<uint64_t> present; // bit i-1: cell i is there
-        present.clear();
+        present.clear(); // bit i-1: cell i is there
         for (int off = 0; off < w; off += step) {
             uint64_t bits = 0;
             for (int i = p.Cells; i >= 1; --i) {

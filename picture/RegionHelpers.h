@@ -67,6 +67,9 @@ TSparkParams SparkParams(int travel, int side);
 // into bands (the same pixels, far fewer rectangles).
 void SparkRegion(std::vector<gfx::Rect>& rects, int a, int b, int w, int h, TTornKind rowKind,
                  TTornKind colKind);
+// The same with the storage for the columns' cells given, so that frames do not allocate.
+void SparkRegion(std::vector<gfx::Rect>& rects, int a, int b, int w, int h, TTornKind rowKind,
+                 TTornKind colKind, std::vector<uint64_t>& present);
 gfx::Region SparkRegion(int a, int b, int w, int h, TTornKind rowKind, TTornKind colKind);
 
 // Half the side of the dissolve's squares, which is also the spacing of their grid.

@@ -376,7 +376,7 @@ void TCustomSkivoscreen::Paint() {
                 gfx::Region clip;
                 clip.SetRect(area);
                 gfx::StretchCopy(PaintBuffer, d, ScreenBitmap, ScreenBitmap.Bounds(),
-                                 area == cr ? nullptr : &clip);
+                                 area == cr ? nullptr : &clip, false, false, &FScratch.Stretch);
             }
         }
     }

@@ -57,7 +57,8 @@ void TCustomSkivoscreen::PrepareTransition() {
         gfx::DrawBitmap(*old, -PictureRect.Left, -PictureRect.Top, PaintBuffer);
     } else {
         gfx::Rect s = FStretchFine ? FitRect(PictureRect, ClientRect()) : ClientRect();
-        gfx::StretchCopy(*old, old->Bounds(), PaintBuffer, s);
+        gfx::StretchCopy(*old, old->Bounds(), PaintBuffer, s, nullptr, false, false,
+                         &FScratch.Stretch);
     }
     FOldBitmap = std::move(old);
     FPictureBitmap = std::make_unique<gfx::Bitmap>(FPicture.Bitmap());
