@@ -163,19 +163,12 @@ constexpr TEffect Table[EffectCount] = {
 };
 // clang-format on
 
-// Row i is style i, and each row sets exactly the function of its kind.
+// Row i is style i. (That each row sets the function of its kind is checked by the tests:
+// comparing function addresses is not a constant expression in sanitizer builds.)
 consteval bool TableIsInOrder() {
-    for (int i = 0; i < EffectCount; ++i) {
-        const TEffect& e = Table[i];
-        if (e.Style != i || e.Name[0] == 0)
+    for (int i = 0; i < EffectCount; ++i)
+        if (Table[i].Style != i || Table[i].Name[0] == 0)
             return false;
-        const int functions = (e.Pieces != nullptr) + (e.Region != nullptr) + (e.Pixels != nullptr);
-        const bool pieces = e.Kind == Pieces && e.Pieces;
-        const bool region = e.Kind == Region && e.Region;
-        const bool pixels = e.Kind == Pixels && e.Pixels;
-        if (e.Kind == Cut ? functions != 0 : !(functions == 1 && (pieces || region || pixels)))
-            return false;
-    }
     return true;
 }
 static_assert(TableIsInOrder(), "the effect table must list styles 0..127 in order");

@@ -66,7 +66,12 @@ TEST(TransitionAllStyles, EndsShowTheTwoPicturesAndSeedsRepeat) {
         for (int style = 0; style < 128; ++style) {
             SCOPED_TRACE(testing::Message()
                          << "style " << style << " frame " << size.W << "x" << size.H);
-            ASSERT_NE(pic::Effect(style).Kind, pic::TEffectKind::None) << "no effect";
+            const pic::TEffect& effect = pic::Effect(style);
+            ASSERT_NE(effect.Kind, pic::TEffectKind::None) << "no effect";
+            // Each row sets exactly the function its kind calls.
+            EXPECT_EQ(effect.Pieces != nullptr, effect.Kind == pic::TEffectKind::Pieces);
+            EXPECT_EQ(effect.Region != nullptr, effect.Kind == pic::TEffectKind::Region);
+            EXPECT_EQ(effect.Pixels != nullptr, effect.Kind == pic::TEffectKind::Pixels);
 
             EXPECT_EQ(Frame(screen, old, fresh, style, 100, 1), fresh);
 
