@@ -9,7 +9,8 @@ PACKAGES=(
   mpg123 fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool x11-utils x11-apps imagemagick lame sox
   libxss-dev openbox tint2 xfwm4 xfconf dbus-daemon xscreensaver xscreensaver-data
-  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 meson ninja-build dpkg-dev fontconfig
+  dpkg-dev lintian fakeroot file
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 meson ninja-build fontconfig
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -28,4 +28,9 @@ std::string ProgramFileName() {
     }
 }
 
+// Windows starts a program by its own file, never through a link, so both answers are one.
+std::string ResolvedProgramFileName() {
+    return ProgramFileName();
+}
+
 } // namespace platform
