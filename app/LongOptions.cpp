@@ -1,5 +1,6 @@
 #include "app/LongOptions.h"
 
+#include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
 #include "settings/SaverSetting.h"
 
@@ -60,6 +61,7 @@ int DumpSettingsCommand(const std::vector<std::string>& args) {
         return UsageError("--dump-settings takes no arguments");
     settings::LoadSaverData();
     settings::DumpSettings(std::cout);
+    settings::DumpExtraSettings(std::cout);
     std::cout.flush();
     return std::cout ? 0 : 1;
 }

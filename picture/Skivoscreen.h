@@ -12,6 +12,7 @@
 #include "gfx/Region.h"
 #include "gfx/Text.h"
 #include "picture/Effects.h"
+#include "picture/LoadOptions.h"
 
 #include <atomic>
 #include <cstdint>
@@ -182,6 +183,7 @@ public:
     uint8_t BackdropMode = 0;
     // Created by the slideshow driver; owned by the control once assigned.
     std::unique_ptr<TPicture> BackdropPicture;
+    TLoadOptions LoadOptions;
 
     // --- Layout and painting ---------------------------------------------------------------
     void UpdatePictureRect();
@@ -250,6 +252,10 @@ private:
     bool FPainting = false;
     std::atomic<bool> FStopping{false};
     std::unique_ptr<TPicture> FPreviousPicture;
+    // The loaded picture's upright size at full scale, which fitting measures by (it may have
+    // been decoded smaller); 0 when unknown.
+    int FSourceWidth = 0, FSourceHeight = 0;
+    void LoadPictureScaled(TPicture& target, const std::string& fileName, int boxW, int boxH);
     std::unique_ptr<gfx::Bitmap> FOldBitmap;
     std::unique_ptr<gfx::Bitmap> FPictureBitmap;
     std::unique_ptr<TAnimateThread> FAnimateThread;

@@ -33,12 +33,28 @@ std::string UpperCase(std::string s) {
 } // namespace
 
 void TCustomSkivoscreen::LoadPictureInto(TPicture& Target, const std::string& FileName) {
+    LoadPictureScaled(Target, FileName, 0, 0);
+}
+
+// boxW x boxH, when set, is the size the picture will be fitted into right after.
+void TCustomSkivoscreen::LoadPictureScaled(TPicture& Target, const std::string& FileName, int boxW,
+                                           int boxH) {
     std::string ext = Extension(FileName);
     std::string upper = UpperCase(ext);
     // Decode into a bitmap of our own first: a failure must leave Target as it was.
     gfx::Bitmap bitmap;
+    int fullW = 0, fullH = 0;
     if (upper == ".JPG" || upper == ".JPEG") {
-        gfx::LoadJpegBitmap(FileName, bitmap);
+        gfx::JpegDecodeOptions options;
+        options.Orient = LoadOptions.AutoOrient;
+        if (LoadOptions.FastJpegDecode) {
+            options.BoxWidth = boxW;
+            options.BoxHeight = boxH;
+        }
+        gfx::JpegDecoded decoded = gfx::LoadJpegEx(FileName, options);
+        bitmap = std::move(decoded.Picture);
+        fullW = decoded.FullWidth;
+        fullH = decoded.FullHeight;
     } else if (upper == ".BMP") {
         bitmap = gfx::LoadBmp(FileName);
     } else if (upper == ".GIF") {
@@ -51,12 +67,19 @@ void TCustomSkivoscreen::LoadPictureInto(TPicture& Target, const std::string& Fi
         std::string shown = ext.empty() ? ext : ext.substr(1);
         throw std::runtime_error("Unknown picture file extension (." + shown + ")");
     }
+    if (&Target == &FPicture) {
+        FSourceWidth = fullW;
+        FSourceHeight = fullH;
+    }
     Target.SetBitmap(std::move(bitmap));
 }
 
 void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
     try {
-        LoadPictureInto(FPicture, FileName);
+        if (PreparePictures && FitToControl)
+            LoadPictureScaled(FPicture, FileName, FWidth, FHeight);
+        else
+            LoadPictureInto(FPicture, FileName);
         if (!PreparePictures)
             return;
         if (FitToControl)
@@ -77,6 +100,12 @@ void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
 void TCustomSkivoscreen::FitPictureToControl(bool Enlarge) {
     int w = FWidth, h = FHeight;
     int pw = FPicture.Width(), ph = FPicture.Height();
+    // A picture decoded at a reduced scale is measured by its full size, so its fitted size
+    // is the same as if it had been decoded whole.
+    if (FSourceWidth > 0 && FSourceHeight > 0) {
+        pw = FSourceWidth;
+        ph = FSourceHeight;
+    }
     if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0)
         return;
     if (!Enlarge && pw <= w && ph <= h)

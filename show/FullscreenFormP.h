@@ -8,6 +8,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Timer.h"
 #include "show/ShowForm.h"
+#include "show/ShuffleRound.h"
+#include "platform/Random.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +46,7 @@ public:
 
 private:
     TShowForm* FOwner = nullptr;
+    TShuffleRound FShuffle{platform::Random};
 };
 
 // The background music of a show. The show only starts and stops it; until a player is

@@ -2,6 +2,7 @@
 #include "show/FullscreenFormP.h"
 
 #include "platform/Random.h"
+#include "settings/ExtraSettings.h"
 #include "settings/FileHelpers.h"
 #include "settings/SaverSetting.h"
 #include "show/ScrambledPicture.h"
@@ -84,6 +85,8 @@ void TRunSkivoscreen::ApplySettings() {
     font.StrikeOut = s.FontStrikeout;
     Viewer->CaptionFont = font;
     Viewer->BackdropMode = 0;
+    Viewer->LoadOptions.AutoOrient = settings::ExtraSetting.AutoOrient;
+    Viewer->LoadOptions.FastJpegDecode = settings::ExtraSetting.FastJpegDecode;
     if (Preview || s.Back_Mode_UseColor || !settings::FileExists(s.Back_Image_Filename))
         return;
     try {
@@ -121,6 +124,8 @@ void TRunSkivoscreen::SelectNextPicture() {
             int index = 0;
             if (AllPicturesEqual()) {
                 index = 0;
+            } else if (settings::SaverSetting.RandomImage && settings::ExtraSetting.ShuffleRounds) {
+                index = FShuffle.Next(list);
             } else if (settings::SaverSetting.RandomImage) {
                 do
                     index = platform::Random(count);

@@ -1,0 +1,37 @@
+#include "settings/ExtraSettings.h"
+
+#include "platform/IniFile.h"
+#include "settings/SaverSetting.h"
+
+#include <ostream>
+
+namespace settings {
+
+TExtraSetting ExtraSetting;
+
+const char* const ExtraSection = "Extra";
+
+const std::vector<TExtraField>& ExtraFields() {
+    static const TExtraSetting defaults;
+    static const std::vector<TExtraField> fields = {
+        {"AutoOrient", &TExtraSetting::AutoOrient, defaults.AutoOrient},
+        {"ShuffleRounds", &TExtraSetting::ShuffleRounds, defaults.ShuffleRounds},
+        {"FastJpegDecode", &TExtraSetting::FastJpegDecode, defaults.FastJpegDecode},
+    };
+    return fields;
+}
+
+void LoadExtraSettings() {
+    if (SettingsFileName.empty())
+        return;
+    platform::TIniFile ini(SettingsFileName);
+    for (const TExtraField& f : ExtraFields())
+        ExtraSetting.*f.Field = ini.ReadBool(ExtraSection, f.Name, f.Default);
+}
+
+void DumpExtraSettings(std::ostream& out) {
+    for (const TExtraField& f : ExtraFields())
+        out << ExtraSection << "." << f.Name << "=" << (ExtraSetting.*f.Field ? 1 : 0) << "\n";
+}
+
+} // namespace settings

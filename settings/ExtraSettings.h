@@ -1,0 +1,37 @@
+#pragma once
+// Settings beyond the builder's own keys, in a section of their own ("Extra") so they never
+// collide with its keys. The settings dialog does not know them and saving leaves them as
+// they are; a user edits them in the file. Each behaviour that would change what an
+// existing saver shows is off unless its key turns it on.
+
+#include <iosfwd>
+#include <vector>
+
+namespace settings {
+
+struct TExtraSetting {
+    // Photos turned upright by their EXIF orientation (on: phones store portraits on their side).
+    bool AutoOrient = true;
+    // Shuffled order shows every picture once per round before any comes again.
+    bool ShuffleRounds = false;
+    // JPEGs much larger than the screen decode at a reduced scale (slightly different pixels).
+    bool FastJpegDecode = false;
+};
+
+extern TExtraSetting ExtraSetting;
+
+extern const char* const ExtraSection;
+
+struct TExtraField {
+    const char* Name;
+    bool TExtraSetting::*Field;
+    bool Default;
+};
+const std::vector<TExtraField>& ExtraFields();
+
+// From the settings file; a missing or unparsable key takes its default.
+void LoadExtraSettings();
+// Every key as "Extra.Name=Value" (0/1), in table order.
+void DumpExtraSettings(std::ostream& out);
+
+} // namespace settings
