@@ -158,13 +158,18 @@ ExifInfo ExifOf(const jpeg_decompress_struct& cinfo) {
 
 // The smallest M of the decoder's M/8 scales at which a w x h picture still covers its fit
 // into a boxW x boxH box (the fit makes one side equal to the box's and the other no
-// larger), so fitting afterwards only ever shrinks.
+// larger), so fitting afterwards only ever shrinks. Only scales that divide both sides
+// exactly: a partly filled last row or column would shift the fitted picture by a fraction
+// of a pixel. Camera sizes are multiples of 8, so they all qualify.
 unsigned CoveringScale(unsigned w, unsigned h, int boxW, int boxH) {
     if (boxW <= 0 || boxH <= 0)
         return 8;
-    for (unsigned m = 1; m < 8; ++m)
-        if (uint64_t(w) * m >= uint64_t(boxW) * 8 || uint64_t(h) * m >= uint64_t(boxH) * 8)
+    for (unsigned m = 1; m < 8; ++m) {
+        bool covers =
+            uint64_t(w) * m >= uint64_t(boxW) * 8 || uint64_t(h) * m >= uint64_t(boxH) * 8;
+        if (covers && (w * m) % 8 == 0 && (h * m) % 8 == 0)
             return m;
+    }
     return 8;
 }
 
