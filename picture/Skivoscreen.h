@@ -13,6 +13,7 @@
 #include "gfx/Text.h"
 #include "picture/Effects.h"
 #include "picture/LoadOptions.h"
+#include "picture/Prefetch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -184,6 +185,10 @@ public:
     // Created by the slideshow driver; owned by the control once assigned.
     std::unique_ptr<TPicture> BackdropPicture;
     TLoadOptions LoadOptions;
+    // Set by the slideshow when the next picture is prepared ahead; not owned.
+    TPrefetcher* Prefetcher = nullptr;
+    // What a prefetch of FileName must be asked for to be usable by LoadPictureFile.
+    TPrefetchKey PrefetchKeyFor(const std::string& FileName) const;
 
     // --- Layout and painting ---------------------------------------------------------------
     void UpdatePictureRect();

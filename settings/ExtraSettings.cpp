@@ -17,6 +17,7 @@ const std::vector<TExtraField>& ExtraFields() {
         {"AutoOrient", &TExtraSetting::AutoOrient, defaults.AutoOrient},
         {"ShuffleRounds", &TExtraSetting::ShuffleRounds, defaults.ShuffleRounds},
         {"FastJpegDecode", &TExtraSetting::FastJpegDecode, defaults.FastJpegDecode},
+        {"Prefetch", &TExtraSetting::Prefetch, defaults.Prefetch},
     };
     return fields;
 }

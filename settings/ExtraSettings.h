@@ -16,6 +16,8 @@ struct TExtraSetting {
     bool ShuffleRounds = false;
     // JPEGs much larger than the screen decode at a reduced scale (slightly different pixels).
     bool FastJpegDecode = false;
+    // The next picture is prepared on a worker thread while the current one stands.
+    bool Prefetch = false;
 };
 
 extern TExtraSetting ExtraSetting;

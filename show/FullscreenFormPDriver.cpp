@@ -54,6 +54,8 @@ TRunSkivoscreen::TRunSkivoscreen(TShowForm* owner, bool preview) : Preview(previ
 
 TRunSkivoscreen::~TRunSkivoscreen() {
     ShowTimer.SetEnabled(false);
+    if (Viewer)
+        Viewer->Prefetcher = nullptr;
     if (FOwner && Viewer)
         FOwner->RemoveControl(Viewer.get());
 }
@@ -116,26 +118,49 @@ bool TRunSkivoscreen::AllPicturesEqual() const {
                        [&](const std::string& p) { return p == list.front(); });
 }
 
+int TRunSkivoscreen::ChooseIndex() {
+    const settings::TStringList& list = Pictures();
+    int count = int(list.size());
+    int index = 0;
+    if (AllPicturesEqual()) {
+        index = 0;
+    } else if (settings::SaverSetting.RandomImage && settings::ExtraSetting.ShuffleRounds) {
+        index = FShuffle.Next(list);
+    } else if (settings::SaverSetting.RandomImage) {
+        do
+            index = platform::Random(count);
+        while (count >= 2 && list[size_t(index)] == CurrentPicture);
+    } else {
+        ++SequenceIndex;
+        if (SequenceIndex > count - 1)
+            SequenceIndex = 0;
+        index = SequenceIndex;
+    }
+    return index;
+}
+
+void TRunSkivoscreen::PlanNextPicture() {
+    FPlannedIndex = -1;
+    const settings::TStringList& list = Pictures();
+    if (!settings::ExtraSetting.Prefetch || list.empty() || !Viewer ||
+        settings::SaverSetting.ImageEncrypt)
+        return;
+    try {
+        FPlannedIndex = ChooseIndex();
+        Viewer->Prefetcher = &FPrefetcher;
+        FPrefetcher.Request(Viewer->PrefetchKeyFor(list[size_t(FPlannedIndex)]));
+    } catch (...) {
+        // Without a worker the next tick loads the picture itself.
+    }
+}
+
 void TRunSkivoscreen::SelectNextPicture() {
     try {
         const settings::TStringList& list = Pictures();
         int count = int(list.size());
         if (count >= 1) {
-            int index = 0;
-            if (AllPicturesEqual()) {
-                index = 0;
-            } else if (settings::SaverSetting.RandomImage && settings::ExtraSetting.ShuffleRounds) {
-                index = FShuffle.Next(list);
-            } else if (settings::SaverSetting.RandomImage) {
-                do
-                    index = platform::Random(count);
-                while (count >= 2 && list[size_t(index)] == CurrentPicture);
-            } else {
-                ++SequenceIndex;
-                if (SequenceIndex > count - 1)
-                    SequenceIndex = 0;
-                index = SequenceIndex;
-            }
+            int index = FPlannedIndex >= 0 && FPlannedIndex < count ? FPlannedIndex : ChooseIndex();
+            FPlannedIndex = -1;
             CurrentPicture = list[size_t(index)];
         }
         if (settings::FileExists(CurrentPicture)) {
@@ -204,6 +229,8 @@ void TRunSkivoscreen::StartNextTransition() {
 
 void TRunSkivoscreen::TransitionComplete() {
     ShowTimer.SetEnabled(true);
+    // The worker starts once the frames are done, so it never competes with them.
+    PlanNextPicture();
 }
 
 void TRunSkivoscreen::LoadScrambledPicture(const std::string& fileName) {
