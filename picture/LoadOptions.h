@@ -13,6 +13,8 @@ struct TLoadOptions {
     bool AutoOrient = true;
     // A JPEG much larger than the control decodes at a reduced scale before it is fitted.
     bool FastJpegDecode = false;
+    // PNG, WebP, HEIC/HEIF and TIFF files are read; otherwise their extensions are refused.
+    bool MoreFormats = false;
 };
 
 struct TDecodedPicture {

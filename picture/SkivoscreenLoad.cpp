@@ -3,6 +3,10 @@
 
 #include "gfx/Codecs.h"
 #include "gfx/Draw.h"
+#include "gfx/Heif.h"
+#include "gfx/PngRead.h"
+#include "gfx/Tiff.h"
+#include "gfx/Webp.h"
 #include "picture/Skivoscreen.h"
 #include "platform/Random.h"
 
@@ -56,6 +60,14 @@ TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOption
         result.Picture = gfx::LoadGif(FileName, color);
     } else if (upper == ".ICO") {
         result.Picture = gfx::LoadIco(FileName, color);
+    } else if (options.MoreFormats && upper == ".PNG") {
+        result.Picture = gfx::LoadPng(FileName, color);
+    } else if (options.MoreFormats && upper == ".WEBP") {
+        result.Picture = gfx::LoadWebp(FileName, color);
+    } else if (options.MoreFormats && (upper == ".HEIC" || upper == ".HEIF")) {
+        result.Picture = gfx::LoadHeif(FileName, color);
+    } else if (options.MoreFormats && (upper == ".TIF" || upper == ".TIFF")) {
+        result.Picture = gfx::LoadTiff(FileName, color);
     } else {
         std::string shown = ext.empty() ? ext : ext.substr(1);
         throw std::runtime_error("Unknown picture file extension (." + shown + ")");

@@ -18,8 +18,16 @@ const std::vector<TExtraField>& ExtraFields() {
         {"ShuffleRounds", &TExtraSetting::ShuffleRounds, defaults.ShuffleRounds},
         {"FastJpegDecode", &TExtraSetting::FastJpegDecode, defaults.FastJpegDecode},
         {"Prefetch", &TExtraSetting::Prefetch, defaults.Prefetch},
+        {"MoreFormats", &TExtraSetting::MoreFormats, defaults.MoreFormats},
     };
     return fields;
+}
+
+std::vector<const char*> PictureFolderMasks() {
+    std::vector<const char*> masks = {"*.jpg", "*.gif", "*.bmp"};
+    if (ExtraSetting.MoreFormats)
+        masks.insert(masks.end(), {"*.png", "*.webp", "*.heic", "*.heif", "*.tif", "*.tiff"});
+    return masks;
 }
 
 void LoadExtraSettings() {

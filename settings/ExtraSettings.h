@@ -18,6 +18,8 @@ struct TExtraSetting {
     bool FastJpegDecode = false;
     // The next picture is prepared on a worker thread while the current one stands.
     bool Prefetch = false;
+    // PNG, WebP, HEIC/HEIF and TIFF pictures are shown, and listed from picture folders.
+    bool MoreFormats = false;
 };
 
 extern TExtraSetting ExtraSetting;
@@ -30,6 +32,9 @@ struct TExtraField {
     bool Default;
 };
 const std::vector<TExtraField>& ExtraFields();
+
+// The file masks a picture folder is searched with.
+std::vector<const char*> PictureFolderMasks();
 
 // From the settings file; a missing or unparsable key takes its default.
 void LoadExtraSettings();

@@ -89,6 +89,7 @@ void TRunSkivoscreen::ApplySettings() {
     Viewer->BackdropMode = 0;
     Viewer->LoadOptions.AutoOrient = settings::ExtraSetting.AutoOrient;
     Viewer->LoadOptions.FastJpegDecode = settings::ExtraSetting.FastJpegDecode;
+    Viewer->LoadOptions.MoreFormats = settings::ExtraSetting.MoreFormats;
     if (Preview || s.Back_Mode_UseColor || !settings::FileExists(s.Back_Image_Filename))
         return;
     try {

@@ -23,7 +23,8 @@ TEST_F(ExtraSettingsTest, DefaultsTurnOnlyOrientationOn) {
     EXPECT_EQ(Dump(), "Extra.AutoOrient=1\n"
                       "Extra.ShuffleRounds=0\n"
                       "Extra.FastJpegDecode=0\n"
-                      "Extra.Prefetch=0\n");
+                      "Extra.Prefetch=0\n"
+                      "Extra.MoreFormats=0\n");
 }
 
 TEST_F(ExtraSettingsTest, ReadFromTheirOwnSectionAndKeptBySaving) {
