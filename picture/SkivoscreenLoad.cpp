@@ -1,6 +1,7 @@
 // Loading picture files into the control and preparing them for the screen: fitted, placed
 // on a backdrop or at random, captioned, and padded over the previous picture.
 
+#include "gfx/BlurredCover.h"
 #include "gfx/Codecs.h"
 #include "gfx/Draw.h"
 #include "gfx/Heif.h"
@@ -175,7 +176,9 @@ void TCustomSkivoscreen::ComposeOnBackdrop() {
         return;
     gfx::Bitmap composed(w, h, Color);
     // A backdrop that could not be loaded leaves the plain colour.
-    if (backdrop && BackdropPicture && BackdropPicture->HasGraphic()) {
+    if (BackdropMode == BackdropBlurredPicture) {
+        composed = gfx::BlurredCover(FPicture.Bitmap(), w, h);
+    } else if (backdrop && BackdropPicture && BackdropPicture->HasGraphic()) {
         if (BackdropMode == 1)
             gfx::TileFill(composed, composed.Bounds(), BackdropPicture->Bitmap(), 0, 0);
         else

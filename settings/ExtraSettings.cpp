@@ -19,6 +19,7 @@ const std::vector<TExtraField>& ExtraFields() {
         {"FastJpegDecode", &TExtraSetting::FastJpegDecode, defaults.FastJpegDecode},
         {"Prefetch", &TExtraSetting::Prefetch, defaults.Prefetch},
         {"MoreFormats", &TExtraSetting::MoreFormats, defaults.MoreFormats},
+        {"BlurredBars", &TExtraSetting::BlurredBars, defaults.BlurredBars},
     };
     return fields;
 }

@@ -20,6 +20,8 @@ struct TExtraSetting {
     bool Prefetch = false;
     // PNG, WebP, HEIC/HEIF and TIFF pictures are shown, and listed from picture folders.
     bool MoreFormats = false;
+    // The bars beside a picture show it blurred and darkened instead of the backdrop.
+    bool BlurredBars = false;
 };
 
 extern TExtraSetting ExtraSetting;

@@ -90,6 +90,10 @@ void TRunSkivoscreen::ApplySettings() {
     Viewer->LoadOptions.AutoOrient = settings::ExtraSetting.AutoOrient;
     Viewer->LoadOptions.FastJpegDecode = settings::ExtraSetting.FastJpegDecode;
     Viewer->LoadOptions.MoreFormats = settings::ExtraSetting.MoreFormats;
+    if (!Preview && settings::ExtraSetting.BlurredBars) {
+        Viewer->BackdropMode = pic::BackdropBlurredPicture;
+        return;
+    }
     if (Preview || s.Back_Mode_UseColor || !settings::FileExists(s.Back_Image_Filename))
         return;
     try {
