@@ -20,6 +20,7 @@ const std::vector<TExtraField>& ExtraFields() {
         {"Prefetch", &TExtraSetting::Prefetch, defaults.Prefetch},
         {"MoreFormats", &TExtraSetting::MoreFormats, defaults.MoreFormats},
         {"BlurredBars", &TExtraSetting::BlurredBars, defaults.BlurredBars},
+        {"CaptionDate", &TExtraSetting::CaptionDate, defaults.CaptionDate},
     };
     return fields;
 }

@@ -22,6 +22,8 @@ struct TExtraSetting {
     bool MoreFormats = false;
     // The bars beside a picture show it blurred and darkened instead of the backdrop.
     bool BlurredBars = false;
+    // Captions show the date a photo was taken after its file name.
+    bool CaptionDate = false;
 };
 
 extern TExtraSetting ExtraSetting;

@@ -5,6 +5,7 @@
 #include "settings/ExtraSettings.h"
 #include "settings/FileHelpers.h"
 #include "settings/SaverSetting.h"
+#include "show/CaptionDate.h"
 #include "show/ScrambledPicture.h"
 
 #include <algorithm>
@@ -193,6 +194,8 @@ void TRunSkivoscreen::ComposeCaption() {
         if (s.FileExt)
             text += ExtractFileExt(CurrentPicture);
     }
+    if (settings::ExtraSetting.CaptionDate)
+        AppendPictureDate(text, CurrentPicture);
     if (s.IncludeAdditionalText)
         text = s.AddtionalText + text;
     Viewer->CaptionText = text;

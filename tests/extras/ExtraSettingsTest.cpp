@@ -25,7 +25,8 @@ TEST_F(ExtraSettingsTest, DefaultsTurnOnlyOrientationOn) {
                       "Extra.FastJpegDecode=0\n"
                       "Extra.Prefetch=0\n"
                       "Extra.MoreFormats=0\n"
-                      "Extra.BlurredBars=0\n");
+                      "Extra.BlurredBars=0\n"
+                      "Extra.CaptionDate=0\n");
 }
 
 TEST_F(ExtraSettingsTest, ReadFromTheirOwnSectionAndKeptBySaving) {
