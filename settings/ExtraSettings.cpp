@@ -40,6 +40,17 @@ void LoadExtraSettings() {
         ExtraSetting.*f.Field = ini.ReadBool(ExtraSection, f.Name, f.Default);
 }
 
+void WriteNewSaverExtras(platform::TIniFile& ini) {
+    TExtraSetting wanted;
+    wanted.ShuffleRounds = true;
+    wanted.FastJpegDecode = true;
+    wanted.Prefetch = true;
+    wanted.MoreFormats = true;
+    wanted.BlurredBars = true;
+    for (const TExtraField& f : ExtraFields())
+        ini.WriteBool(ExtraSection, f.Name, wanted.*f.Field);
+}
+
 void DumpExtraSettings(std::ostream& out) {
     for (const TExtraField& f : ExtraFields())
         out << ExtraSection << "." << f.Name << "=" << (ExtraSetting.*f.Field ? 1 : 0) << "\n";

@@ -7,6 +7,10 @@
 #include <iosfwd>
 #include <vector>
 
+namespace platform {
+class TIniFile;
+}
+
 namespace settings {
 
 struct TExtraSetting {
@@ -44,5 +48,10 @@ std::vector<const char*> PictureFolderMasks();
 void LoadExtraSettings();
 // Every key as "Extra.Name=Value" (0/1), in table order.
 void DumpExtraSettings(std::ostream& out);
+
+// What a new user would want: the [Extra] keys a newly made saver's settings file gets
+// (upright photos, shuffle in rounds, no waiting, every common format, blurred bars), written
+// into the given settings file. Throws as the file's writes do.
+void WriteNewSaverExtras(platform::TIniFile& ini);
 
 } // namespace settings

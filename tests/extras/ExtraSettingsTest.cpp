@@ -52,4 +52,18 @@ TEST_F(ExtraSettingsTest, ReadFromTheirOwnSectionAndKeptBySaving) {
     EXPECT_TRUE(settings::ExtraSetting.ShuffleRounds);
 }
 
+TEST_F(ExtraSettingsTest, NewSaversGetWhatANewUserWants) {
+    WriteSettings("[Set]\nImageInterval=5\n");
+    settings::WriteNewSaverExtras(*settings::SettingsIni);
+    settings::LoadSettings();
+    EXPECT_EQ(Dump(), "Extra.AutoOrient=1\n"
+                      "Extra.ShuffleRounds=1\n"
+                      "Extra.FastJpegDecode=1\n"
+                      "Extra.Prefetch=1\n"
+                      "Extra.MoreFormats=1\n"
+                      "Extra.BlurredBars=1\n"
+                      "Extra.CaptionDate=0\n");
+    EXPECT_EQ(settings::SaverSetting.ImageInterval, 5);
+}
+
 } // namespace
