@@ -56,8 +56,8 @@ TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOption
     } else if (upper == ".BMP") {
         result.Picture = gfx::LoadBmp(FileName);
     } else if (upper == ".GIF") {
-        // Transparent and undrawn pixels are composed onto Color by the decoder, which is
-        // all that flattening onto a bitmap filled with Color would add.
+        // The decoder fills what the first image leaves of the logical screen with Color,
+        // which is all that flattening onto a bitmap filled with Color would add.
         result.Picture = gfx::LoadGif(FileName, color);
     } else if (upper == ".ICO") {
         result.Picture = gfx::LoadIco(FileName, color);
