@@ -10,10 +10,6 @@
 
 namespace pic {
 
-// The backdrop mode beyond none, tiled and stretched: the bars show the picture itself,
-// blurred and darkened.
-constexpr uint8_t BackdropBlurredPicture = 3;
-
 struct TLoadOptions {
     // JPEG photos are turned upright by their EXIF orientation.
     bool AutoOrient = true;

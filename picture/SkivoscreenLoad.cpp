@@ -9,6 +9,8 @@
 #include "gfx/Tiff.h"
 #include "gfx/Webp.h"
 #include "picture/Skivoscreen.h"
+
+#include "base/Trace.h"
 #include "platform/Random.h"
 
 #include <algorithm>
@@ -124,6 +126,8 @@ void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
         PadPicture();
     } catch (...) {
         // A picture that cannot be shown leaves the previous one; the show carries on.
+        if (base::TraceEnabled())
+            base::TraceCurrentException("picture " + FileName);
     }
 }
 
@@ -171,15 +175,15 @@ void TCustomSkivoscreen::ComposeOnBackdrop() {
     int w = FWidth, h = FHeight;
     int pw = FPicture.Width(), ph = FPicture.Height();
     bool random = RandomPlacement && (pw < w || ph < h);
-    bool backdrop = BackdropMode != 0;
+    bool backdrop = BackdropMode != TBackdropMode::None;
     if (!random && !backdrop)
         return;
     gfx::Bitmap composed(w, h, Color);
     // A backdrop that could not be loaded leaves the plain colour.
-    if (BackdropMode == BackdropBlurredPicture) {
+    if (BackdropMode == TBackdropMode::BlurredPicture) {
         composed = gfx::BlurredCover(FPicture.Bitmap(), w, h);
     } else if (backdrop && BackdropPicture && BackdropPicture->HasGraphic()) {
-        if (BackdropMode == 1)
+        if (BackdropMode == TBackdropMode::Tiled)
             gfx::TileFill(composed, composed.Bounds(), BackdropPicture->Bitmap(), 0, 0);
         else
             gfx::DrawScaled(composed, composed.Bounds(), BackdropPicture->Bitmap());
@@ -198,7 +202,7 @@ void TCustomSkivoscreen::ComposeOnBackdrop() {
 }
 
 void TCustomSkivoscreen::BurnInCaption() {
-    if (CaptionText.empty() || CaptionPosition == 0)
+    if (CaptionText.empty() || CaptionPosition == TCaptionPosition::None)
         return;
     int w = FWidth, h = FHeight;
     gfx::Bitmap captioned(w, h, Color);
@@ -209,7 +213,7 @@ void TCustomSkivoscreen::BurnInCaption() {
 }
 
 void TCustomSkivoscreen::PadPicture() {
-    if (BackdropMode != 0)
+    if (BackdropMode != TBackdropMode::None)
         return;
     int pw = FPicture.Width(), ph = FPicture.Height();
     gfx::Rect r = PadToClient ? ClientRect()

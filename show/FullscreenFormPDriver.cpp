@@ -1,6 +1,7 @@
 // TRunSkivoscreen: the slideshow driver.
 #include "show/FullscreenFormP.h"
 
+#include "base/Trace.h"
 #include "platform/Random.h"
 #include "settings/ExtraSettings.h"
 #include "settings/FileHelpers.h"
@@ -75,7 +76,7 @@ void TRunSkivoscreen::ApplySettings() {
         Viewer->SetStep(Speeds[s.EffectSpeed - 1].Step);
         Viewer->Delay = Speeds[s.EffectSpeed - 1].Delay;
     }
-    Viewer->CaptionPosition = s.Position;
+    Viewer->CaptionPosition = pic::TCaptionPosition(s.Position);
     Viewer->CaptionLeft = s.X;
     Viewer->CaptionTop = s.Y;
     gfx::Font font;
@@ -87,12 +88,12 @@ void TRunSkivoscreen::ApplySettings() {
     font.Underline = s.FontUnderline;
     font.StrikeOut = s.FontStrikeout;
     Viewer->CaptionFont = font;
-    Viewer->BackdropMode = 0;
+    Viewer->BackdropMode = pic::TBackdropMode::None;
     Viewer->LoadOptions.AutoOrient = settings::ExtraSetting.AutoOrient;
     Viewer->LoadOptions.FastJpegDecode = settings::ExtraSetting.FastJpegDecode;
     Viewer->LoadOptions.MoreFormats = settings::ExtraSetting.MoreFormats;
     if (!Preview && settings::ExtraSetting.BlurredBars) {
-        Viewer->BackdropMode = pic::BackdropBlurredPicture;
+        Viewer->BackdropMode = pic::TBackdropMode::BlurredPicture;
         return;
     }
     if (Preview || s.Back_Mode_UseColor || !settings::FileExists(s.Back_Image_Filename))
@@ -101,9 +102,10 @@ void TRunSkivoscreen::ApplySettings() {
         if (!Viewer->BackdropPicture)
             Viewer->BackdropPicture = std::make_unique<pic::TPicture>();
         Viewer->LoadPictureInto(*Viewer->BackdropPicture, s.Back_Image_Filename);
-        Viewer->BackdropMode = s.Back_Image_UseTiled ? 1 : 2;
+        Viewer->BackdropMode =
+            s.Back_Image_UseTiled ? pic::TBackdropMode::Tiled : pic::TBackdropMode::Stretched;
     } catch (...) {
-        Viewer->BackdropMode = 0;
+        Viewer->BackdropMode = pic::TBackdropMode::None;
     }
 }
 
@@ -175,9 +177,13 @@ void TRunSkivoscreen::SelectNextPicture() {
                 LoadScrambledPicture(CurrentPicture);
             else
                 Viewer->LoadPictureFile(CurrentPicture);
+        } else if (base::TraceEnabled()) {
+            base::Trace("picture " + CurrentPicture, "no such file");
         }
     } catch (...) {
         // The control keeps the picture it had.
+        if (base::TraceEnabled())
+            base::TraceCurrentException("picture " + CurrentPicture);
     }
 }
 

@@ -37,7 +37,7 @@ TEST(BlurredBars, BarsCarryThePicturesColoursDarkenedAndThePictureStays) {
     control.SetBounds(0, 0, 64, 64);
     control.FitToControl = true;
     control.Color = White;
-    control.BackdropMode = pic::BackdropBlurredPicture;
+    control.BackdropMode = pic::TBackdropMode::BlurredPicture;
     control.LoadPictureFile(path);
     const gfx::Bitmap& shown = control.Picture().Bitmap();
     ASSERT_EQ(shown.Width(), 64);
@@ -90,7 +90,10 @@ TEST(BlurredBars, SettingTurnsItOnForTheShowButNotThePreview) {
         for (bool preview : {false, true}) {
             settings::ExtraSetting.BlurredBars = on;
             show::TRunSkivoscreen driver(nullptr, preview);
-            EXPECT_EQ(driver.Viewer->BackdropMode, on && !preview ? 3 : 0) << on << preview;
+            EXPECT_EQ(driver.Viewer->BackdropMode, on && !preview
+                                                       ? pic::TBackdropMode::BlurredPicture
+                                                       : pic::TBackdropMode::None)
+                << on << preview;
         }
     settings::ExtraSetting = settings::TExtraSetting{};
 }
