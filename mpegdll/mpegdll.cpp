@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -80,6 +81,21 @@ struct Player {
     std::atomic<int32_t> mode{ModeNone};
     std::atomic<int64_t> posFrames{0};
 };
+
+// ALSA reports a missing sound card on the terminal of whatever program plays; a player
+// library keeps quiet. The handler is the sound library's own, so it is set before the ALSA
+// output first loads it.
+extern "C" void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa)
+        return;
+    using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(THandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler)
+        setHandler(SilentAlsaError);
+}
 
 Player* ThePlayer = nullptr;
 std::atomic<int32_t> Error{0};
@@ -395,6 +411,7 @@ int32_t MPEGDLL_CALL init(void) {
     Error.store(0);
     if (ThePlayer)
         return 1;
+    QuietAlsa();
     if (mpg123_init() != MPG123_OK) {
         Fail(ErrDecoder);
         return 0;

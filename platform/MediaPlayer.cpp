@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <mutex>
 #include <stdexcept>
@@ -77,6 +78,20 @@ void HaltCurrent(TMPNotifyValues value) {
         ReportCompletion(state, value);
 }
 
+// ALSA reports a missing sound card on the terminal; the show never prints. The handler is the
+// sound library's own, process-wide, so it is set before the mixer first loads it.
+extern "C" void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa)
+        return;
+    using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(THandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler)
+        setHandler(SilentAlsaError);
+}
+
 bool TryOpenAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
@@ -94,6 +109,7 @@ bool EnsureAudio() {
         return true;
     if (AudioFailed)
         return false;
+    QuietAlsa();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "imagesaver");
     Mix_Init(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_MID);

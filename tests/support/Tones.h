@@ -20,9 +20,10 @@ inline bool MakeTone(const std::string& path, int freq, double seconds, int rate
                      int channels = 2) {
     bool mp3 = path.size() > 4 && path.substr(path.size() - 4) == ".mp3";
     std::string wav = mp3 ? path + ".src.wav" : path;
+    bool pcm = wav.size() > 4 && wav.substr(wav.size() - 4) == ".wav";
     std::string cmd = "sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
-                      " -b 16 " + Quote(wav) + " synth " + std::to_string(seconds) + " sine " +
-                      std::to_string(freq) + " vol 0.5";
+                      (pcm ? " -b 16 " : " ") + Quote(wav) + " synth " + std::to_string(seconds) +
+                      " sine " + std::to_string(freq) + " vol 0.5";
     if (std::system(cmd.c_str()) != 0)
         return false;
     if (mp3) {
