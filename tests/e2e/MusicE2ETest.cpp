@@ -24,7 +24,8 @@ public:
         fs::create_directories(FDir / "home");
         FServer.Start(
             {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--system=false",
-             "--use-pid-file=false", "--disallow-exit", "--load=module-null-sink sink_name=rec",
+             "--use-pid-file=false", "--disallow-exit", "--log-level=error",
+             "--load=module-null-sink sink_name=rec",
              "--load=module-native-protocol-unix auth-anonymous=1 socket=" + Socket()},
             {{"XDG_RUNTIME_DIR", (FDir / "run").string()}, {"HOME", (FDir / "home").string()}});
         Up = WaitFor(
@@ -167,6 +168,34 @@ TEST_F(E2EMusicTest, AKeyEndingTheShowStopsTheSoundAtOnce) {
     std::string after = Classify(ReadSamples(rec), atKey + Rate * 3 / 10);
     EXPECT_GE(after.size(), 5u);
     EXPECT_EQ(after.find_first_not_of('.'), std::string::npos) << after;
+}
+
+TEST_F(E2EMusicTest, PreviewAndHackModePlayNothing) {
+    TPulse pulse(Saver.Dir() / "pulse");
+    ASSERT_TRUE(pulse.Up) << "the private sound server did not start";
+    std::string low = Saver.Path("low.mp3"), high = Saver.Path("high.wav");
+    ASSERT_TRUE(testsupport::MakeTone(low, 440, 3));
+    ASSERT_TRUE(testsupport::MakeTone(high, 880, 3));
+    for (const std::string& first : {low, high}) {
+        WriteSettings({first}, true);
+        for (const char* mode : {"/p", "-window-id"}) {
+            SCOPED_TRACE(std::string(mode) + " " + first);
+            Window parent = X.MakeWindow(0, 0, 320, 240);
+            std::string rec = Saver.Path(std::to_string(parent) + ".wav");
+            auto recorder = Record(pulse, rec);
+            ASSERT_TRUE(WaitFor([&] { return ReadSamples(rec).size() > Rate / 5; }));
+            size_t from = ReadSamples(rec).size();
+            auto env = Saver.Env(X);
+            env["PULSE_SERVER"] = pulse.Server();
+            TProcess run({Saver.Program(), mode, std::to_string(parent)}, env);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+            EXPECT_TRUE(run.Running());
+            // Two seconds of the run recorded, all of it silence.
+            ASSERT_TRUE(WaitFor([&] { return ReadSamples(rec).size() >= from + 2 * Rate; }));
+            std::string heard = Classify(ReadSamples(rec), from);
+            EXPECT_EQ(heard.find_first_not_of('.'), std::string::npos) << heard;
+        }
+    }
 }
 
 TEST_F(E2EMusicTest, WithoutASoundServerTheShowRunsSilently) {
