@@ -400,6 +400,10 @@ int32_t StartPlayback(Player& p) {
 
 Player* Ready() {
     Error.store(0);
+    // A play that came to its end leaves a finished thread behind: it is joined at the next
+    // call, which takes no time, so no ended thread outlives the caller's interest.
+    if (ThePlayer && ThePlayer->mode == ModeEnded && ThePlayer->thread.joinable())
+        ThePlayer->thread.join();
     return ThePlayer;
 }
 
