@@ -142,7 +142,7 @@ TEST_F(E2EMusicTest, TheListPlaysInOrderThenFallsSilent) {
     EXPECT_LT(lastLow, firstHigh) << heard;
     EXPECT_GE(lastLow - firstLow + 1, 10u) << heard; // about 1.2 s each
     EXPECT_GE(lastHigh - firstHigh + 1, 10u) << heard;
-    EXPECT_LE(firstHigh - lastLow, 15u) << heard; // the next file within the poll interval
+    EXPECT_LE(firstHigh - lastLow, 25u) << heard; // the poll, the drain and a device opening
     EXPECT_EQ(heard.find_first_not_of('.', lastHigh + 1), std::string::npos) << heard;
     X.XDo("key space");
     EXPECT_EQ(show->WaitExit(), 0);
