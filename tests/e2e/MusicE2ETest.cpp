@@ -6,6 +6,7 @@
 #include "support/Tones.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -57,21 +58,26 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
     return samples;
 }
 
-// One letter per 100 ms window: '.' silence, 'L' a low tone, 'H' a high tone (told apart by
-// their zero crossings: 440 Hz gives about 88 a window, 880 Hz about 176).
+// One letter per 100 ms window: '.' silence, 'L' a low tone, 'H' a high tone, told apart by
+// their zero crossings per sounding sample (440 Hz gives about 88 a full window, 880 Hz about
+// 176), so a window that a tone only partly fills is still told right.
 std::string Classify(const std::vector<int16_t>& s, size_t from = 0) {
     const size_t window = Rate / 10;
     std::string out;
     for (size_t w = from; w + window <= s.size(); w += window) {
-        double sum = 0;
+        size_t sounding = 0;
         int crossings = 0;
         for (size_t i = w; i < w + window; ++i) {
-            sum += double(s[i]) * s[i];
+            sounding += std::abs(int(s[i])) >= 300;
             if (i > w && (s[i - 1] < 0) != (s[i] < 0))
                 ++crossings;
         }
-        double rms = std::sqrt(sum / window);
-        out += rms < 300 ? '.' : crossings < 130 ? 'L' : 'H';
+        if (sounding < window / 4) {
+            out += '.';
+            continue;
+        }
+        double perWindow = double(crossings) * double(window) / double(sounding);
+        out += perWindow < 130 ? 'L' : 'H';
     }
     return out;
 }
