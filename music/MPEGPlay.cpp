@@ -168,11 +168,18 @@ struct TMPEGPlayer::TEntryPoints {
     int32_t(MPEG_CALL* LastError)();
 };
 
-TMPEGPlayer::TMPEGPlayer() = default;
+TMPEGPlayer::TMPEGPlayer() : FPlayEnded(new uint8_t(0)) {}
 
 // Frees the poll timer only: the stream is neither stopped nor closed and the library stays
-// loaded until the process ends.
-TMPEGPlayer::~TMPEGPlayer() = default;
+// loaded until the process ends. The end flag stays too while the library may still set it.
+TMPEGPlayer::~TMPEGPlayer() {
+    if (!FPlaying) {
+        delete FPlayEnded;
+        return;
+    }
+    static std::vector<std::unique_ptr<uint8_t>> kept; // the library's to write until exit
+    kept.emplace_back(FPlayEnded);
+}
 
 TPlayPriority TMPEGPlayer::PlayerPriority() const {
     for (const auto& p : Priorities)
@@ -212,8 +219,7 @@ void TMPEGPlayer::SetOutputDevice(TOutputDevice value) {
 }
 
 bool TMPEGPlayer::PlayEnded() const {
-    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(FPlayEnded))
-               .load(std::memory_order_acquire) != 0;
+    return std::atomic_ref<uint8_t>(*FPlayEnded).load(std::memory_order_acquire) != 0;
 }
 
 std::string TMPEGPlayer::LibraryFileName() const {
@@ -353,7 +359,7 @@ void TMPEGPlayer::PlayStream() {
     std::memcpy(out.data(), OutFilename.data(), OutFilename.size());
     FLib->SetOutputDevice(FDeviceCode, out.data());
     Check();
-    int32_t result = FLib->Play(StartPos, EndPos, &FPlayEnded);
+    int32_t result = FLib->Play(StartPos, EndPos, FPlayEnded);
     int32_t code = FLib->LastError();
     if (code > 0 || result != 0)
         Raise(code > 0 ? code : 0);
@@ -389,7 +395,7 @@ void TMPEGPlayer::RestartStream() {
     Guard();
     if (!FOpened)
         Raise(2);
-    std::atomic_ref<uint8_t>(FPlayEnded).store(0, std::memory_order_release);
+    std::atomic_ref<uint8_t>(*FPlayEnded).store(0, std::memory_order_release);
     FLib->Restart();
     Check();
     FPlaying = true;
@@ -443,7 +449,7 @@ void TMPEGPlayer::TimerTick(void* /*Sender*/) {
         FPollTimer->SetEnabled(false);
         FPlaying = false;
         if (OnPlayEnd) {
-            std::atomic_ref<uint8_t>(FPlayEnded).store(0, std::memory_order_release);
+            std::atomic_ref<uint8_t>(*FPlayEnded).store(0, std::memory_order_release);
             OnPlayEnd(this);
         }
     }

@@ -131,8 +131,10 @@ private:
     int32_t FPlayedXTimes = 0;
     int32_t FCachedLength = 0;
     bool FOpened = false, FPlaying = false, FPaused = false;
-    // Written by the library's playback thread, read here: one byte, atomic on both sides.
-    alignas(4) uint8_t FPlayEnded = 0;
+    // Written by the library's playback thread, read here: one byte, atomic on both sides. It
+    // lives apart from the component, so that a play still running when the component goes
+    // (destruction neither stops nor closes the stream) never writes into freed memory.
+    uint8_t* FPlayEnded;
 };
 
 } // namespace music
