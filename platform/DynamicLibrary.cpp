@@ -9,10 +9,10 @@
 #include <cctype>
 
 #ifndef IMAGESAVER_LIB_FROM_BINDIR
-#define IMAGESAVER_LIB_FROM_BINDIR "../lib/"
+#define IMAGESAVER_LIB_FROM_BINDIR "../lib/imagesaver/"
 #endif
 #ifndef IMAGESAVER_LIB_INSTALL_FULL_DIR
-#define IMAGESAVER_LIB_INSTALL_FULL_DIR "/usr/local/lib/"
+#define IMAGESAVER_LIB_INSTALL_FULL_DIR "/usr/local/lib/imagesaver/"
 #endif
 
 namespace platform {
