@@ -43,6 +43,7 @@ void PrintUsage(std::ostream& out) {
            "           --out FILE    draw one transition frame without a display\n"
            "  --gallery --old FILE --new FILE [--progress P] [--size WxH] --out FILE.png\n"
            "                         draw all effects side by side at one progress\n"
+           "  --list-effects         print the number and name of every effect\n"
            "  --scramble IN OUT      write the scrambled form of a picture file\n"
            "  --new-saver NAME --pictures DIR [--pictures DIR ...] [--music DIR ...]\n"
            "           [--interval S] [--shuffle] [--title TEXT] [--dir D] [--force]\n"
@@ -83,6 +84,8 @@ int RunLongOption(int argc, char** argv) {
         return RenderCommand(rest);
     if (opt == "--gallery")
         return GalleryCommand(rest);
+    if (opt == "--list-effects")
+        return ListEffectsCommand(rest);
     if (opt == "--scramble")
         return ScrambleCommand(rest);
     if (opt == "--new-saver")
