@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils x11-apps imagemagick lame sox
   libxss-dev openbox tint2 xfwm4 xfconf dbus-daemon xscreensaver xscreensaver-data
   dpkg-dev lintian fakeroot file
+  pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
