@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils x11-apps imagemagick lame sox
   libxss-dev openbox tint2 xfwm4 xfconf dbus-daemon xscreensaver xscreensaver-data
   dpkg-dev lintian fakeroot file
+  pulseaudio pulseaudio-utils
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 meson ninja-build fontconfig
 )
 missing=()

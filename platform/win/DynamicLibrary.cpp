@@ -1,44 +1,57 @@
 #include "platform/DynamicLibrary.h"
 
+#include "platform/ProgramPath.h"
 #include "platform/win/WinText.h"
 
 #include <windows.h>
 
 namespace platform {
 
-TDynamicLibrary::~TDynamicLibrary() {
-    Unload();
+// Windows names its libraries as callers do.
+std::string PlatformLibraryPath(const std::string& path) {
+    return path;
 }
 
-bool TDynamicLibrary::Load(const std::string& path) {
-    Unload();
-    // The library's own folder is searched for its dependencies, not the program's, and a
-    // missing file fails here rather than with a message box.
+std::vector<std::string> LibrarySearchFolders() {
+    std::string exe = ProgramFileName();
+    size_t slash = exe.find_last_of("/\\");
+    if (slash == std::string::npos)
+        return {};
+    return {exe.substr(0, slash + 1)};
+}
+
+namespace {
+
+HMODULE LoadOne(const std::string& path, bool hasFolder) {
+    // A missing file fails here rather than with a message box, and a library's own folder
+    // is searched for its dependencies.
     UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    bool hasFolder = path.find_first_of("\\/") != std::string::npos;
     HMODULE h = ::LoadLibraryExW(win::Widen(path).c_str(), nullptr,
                                  hasFolder ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
-    DWORD err = ::GetLastError();
     ::SetErrorMode(oldMode);
-    if (!h) {
-        FError = path + ": " + win::ErrorText(err);
-        return false;
-    }
-    FHandle = h;
-    FError.clear();
-    return true;
+    return h;
 }
 
-void TDynamicLibrary::Unload() {
-    if (FHandle)
-        ::FreeLibrary(static_cast<HMODULE>(FHandle));
-    FHandle = nullptr;
+} // namespace
+
+TLibraryHandle LoadDynamicLibrary(const std::string& path) {
+    if (path.find_first_of("/\\") != std::string::npos)
+        return LoadOne(path, true);
+    for (const std::string& folder : LibrarySearchFolders())
+        if (HMODULE h = LoadOne(folder + path, true))
+            return h;
+    return LoadOne(path, false);
 }
 
-void* TDynamicLibrary::Symbol(const char* name) const {
-    if (!FHandle)
+void* GetLibrarySymbol(TLibraryHandle library, const char* name) {
+    if (!library)
         return nullptr;
-    return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(FHandle), name));
+    return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void FreeDynamicLibrary(TLibraryHandle library) {
+    if (library)
+        ::FreeLibrary(static_cast<HMODULE>(library));
 }
 
 } // namespace platform

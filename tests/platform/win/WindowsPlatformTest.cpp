@@ -145,16 +145,15 @@ TEST(WindowsProcess, ProgramPathTickCountAndLibraries) {
     SleepMs(60);
     EXPECT_GE(uint32_t(platform::GetTickCount() - start), 40u);
 
-    TDynamicLibrary lib;
-    ASSERT_TRUE(lib.Load("kernel32.dll")) << lib.LastError();
+    TLibraryHandle lib = LoadDynamicLibrary("kernel32.dll");
+    ASSERT_NE(lib, nullptr);
     using TGetTick = DWORD(WINAPI*)();
-    auto tick = reinterpret_cast<TGetTick>(lib.Symbol("GetTickCount"));
+    auto tick = reinterpret_cast<TGetTick>(GetLibrarySymbol(lib, "GetTickCount"));
     ASSERT_NE(tick, nullptr);
     EXPECT_NE(tick(), 0u);
-    EXPECT_EQ(lib.Symbol("NoSuchExport"), nullptr);
-
-    TDynamicLibrary missing;
-    EXPECT_FALSE(missing.Load("C:\\no\\such\\mpegdll.dll"));
-    EXPECT_FALSE(missing.Loaded());
-    EXPECT_NE(missing.LastError().find("mpegdll.dll"), std::string::npos);
+    EXPECT_EQ(GetLibrarySymbol(lib, "NoSuchExport"), nullptr);
+    FreeDynamicLibrary(lib);
+    EXPECT_EQ(LoadDynamicLibrary("C:\\no\\such\\mpegdll.dll"), nullptr);
+    EXPECT_EQ(LoadDynamicLibrary("no-such-library.dll"), nullptr);
+    EXPECT_EQ(PlatformLibraryPath("mpegdll.dll"), "mpegdll.dll");
 }
