@@ -1,0 +1,50 @@
+#pragma once
+// What the fuzz targets share: the input handed to code that reads files by name, without
+// touching the disk. The bytes go into an anonymous in-memory file reached as
+// /proc/self/fd/N, which stat() reports as a regular file like any picture on disk.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace fuzzsupport {
+
+class MemoryFile {
+public:
+    explicit MemoryFile(const char* name) : FFd(memfd_create(name, 0)) {
+        if (FFd < 0)
+            std::abort();
+        FPath = "/proc/self/fd/" + std::to_string(FFd);
+    }
+    ~MemoryFile() { ::close(FFd); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    // Replaces the content with the given bytes; returns the path that reads them.
+    const std::string& Hold(const uint8_t* data, size_t size) {
+        if (::ftruncate(FFd, 0) != 0)
+            std::abort();
+        size_t done = 0;
+        while (done < size) {
+            ssize_t n = ::pwrite(FFd, data + done, size - done, off_t(done));
+            if (n <= 0)
+                std::abort();
+            done += size_t(n);
+        }
+        return FPath;
+    }
+    const std::string& Path() const { return FPath; }
+
+private:
+    int FFd;
+    std::string FPath;
+};
+
+// A private folder in memory-backed /dev/shm for code that needs real folder entries (a
+// search by mask, a replacement by rename). Removed at exit by the process that made it.
+std::string ScratchFolder();
+
+} // namespace fuzzsupport
