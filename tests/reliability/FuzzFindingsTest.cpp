@@ -1,7 +1,9 @@
 // Faults the fuzz targets (fuzz/) found, each kept here as a fixture of the ordinary suite.
+#include "gfx/Codecs.h"
 #include "platform/DirSearch.h"
 #include "platform/IniFile.h"
 #include "settings/SettingsFixture.h"
+#include "support/JpegWriter.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,27 @@ TEST(FuzzFindings, WrittenValuesReadBackExactly) {
     // Values that need nothing stay as they were written, unquoted.
     ini.WriteString("Set", "Key", "plain text");
     EXPECT_NE(testsupport::ReadFile(tmp.Path("a.ini")).find("Key=plain text\n"), std::string::npos);
+}
+
+// A JPEG header of a few hundred bytes naming a picture of hundreds of megapixels made the
+// reader clear a bitmap of that size before finding the data missing. Flat pictures, which
+// compress best, still load at sizes their bytes can hold.
+TEST(FuzzFindings, AShortJpegNamingAHugeSizeIsRefusedBeforeAllocating) {
+    const std::string fixture = std::string(IMAGESAVER_SOURCE_DIR) +
+                                "/tests/reliability/fixtures/jpeg-claims-huge-size.jpg";
+    try {
+        gfx::LoadJpeg(fixture);
+        ADD_FAILURE() << "decoded";
+    } catch (const std::runtime_error& e) {
+        // Refused on its header, not after trying to decode rows.
+        EXPECT_NE(std::string(e.what()).find("too short"), std::string::npos) << e.what();
+    }
+    testsupport::TempFolder tmp;
+    for (int side : {8, 640, 2000}) {
+        const std::string path = tmp.Path("flat.jpg");
+        testsupport::WriteJpeg(path, gfx::Bitmap(side, side, gfx::RGB(90, 90, 90)), 50, false);
+        EXPECT_EQ(gfx::LoadJpeg(path).Width(), side);
+    }
 }
 
 class FuzzFindingsSettings : public SettingsFixture {};
