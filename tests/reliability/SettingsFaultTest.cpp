@@ -31,6 +31,14 @@ std::set<std::string> Entries(const std::string& dir) {
     return names;
 }
 
+// Forking a sanitized process copies its huge shadow mappings, which makes every round many
+// times slower; the sanitizer builds look for memory faults, which fewer rounds find as well.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int KillRounds = 100;
+#else
+constexpr int KillRounds = 1000;
+#endif
+
 class SettingsFault : public SettingsFixture {
 protected:
     void SetUp() override {
@@ -144,8 +152,8 @@ TEST_F(SettingsFault, ALinkedSettingsFileIsWrittenThroughTheLink) {
 }
 
 // A child saves two records in turn, as fast as it can, and is killed at a random moment; a
-// thousand times. After each kill the file holds one of the saved contents whole, with its
-// permissions, and the next save leaves no temporary file behind.
+// thousand times (a hundred in the sanitizer builds). After each kill the file holds one of the
+// saved contents whole, with its permissions, and the next save leaves no temporary file behind.
 TEST_F(SettingsFault, KilledAtAnyMomentDuringSavesLosesNothing) {
     std::set<std::string> whole{Old};
     const auto contentOf = [&](int interval) {
@@ -160,7 +168,7 @@ TEST_F(SettingsFault, KilledAtAnyMomentDuringSavesLosesNothing) {
 
     std::mt19937 gen(2024);
     int staleSeen = 0;
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < KillRounds; ++round) {
         pid_t pid = fork();
         if (pid == 0) {
             for (int i = 0;; ++i) {
