@@ -43,6 +43,16 @@ private:
     std::string FPath;
 };
 
+// A GIF's canvas is its logical screen, which a dozen bytes can make 16000 x 16000: a real
+// picture of 768 MB, legitimately built, that only slows the search down. Such inputs are
+// passed over. plain points at the file's own bytes (after descrambling, if any).
+inline bool HugeGifScreen(const uint8_t* plain, size_t size) {
+    if (size < 10)
+        return false;
+    const uint64_t w = plain[6] | (plain[7] << 8), h = plain[8] | (plain[9] << 8);
+    return w * h > (uint64_t(1) << 24);
+}
+
 // A private folder in memory-backed /dev/shm for code that needs real folder entries (a
 // search by mask, a replacement by rename). Removed at exit by the process that made it.
 std::string ScratchFolder();

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr gfx::TColor Background = gfx::RGB(12, 34, 56);
+[[maybe_unused]] constexpr gfx::TColor Background = gfx::RGB(12, 34, 56);
 
 gfx::Bitmap Read(const std::string& path) {
 #if FUZZ_READER == 1
@@ -28,6 +28,10 @@ gfx::Bitmap Read(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzzsupport::MemoryFile file("picture");
+#if FUZZ_READER == 2
+    if (fuzzsupport::HugeGifScreen(data, size))
+        return 0;
+#endif
     try {
         gfx::Bitmap b = Read(file.Hold(data, size));
         // A decoded picture has a size and every row is readable.

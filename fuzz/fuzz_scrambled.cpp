@@ -12,6 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     const uint8_t reader = data[0] % 4;
+    if (reader == 1 && size > 10) {
+        uint8_t screen[10];
+        for (size_t i = 0; i < 10; ++i)
+            screen[i] = data[1 + i] ^ show::ScrambleMask;
+        if (fuzzsupport::HugeGifScreen(screen, sizeof screen))
+            return 0;
+    }
     try {
         show::UnscrambleFile(scrambled.Hold(data + 1, size - 1), plain.Path());
         const gfx::TColor background = gfx::RGB(1, 2, 3);

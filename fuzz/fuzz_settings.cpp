@@ -12,10 +12,16 @@
 
 namespace {
 
+// The record as text. A lone carriage return inside a value counts as a blank: a save writes
+// every value as one line, with line breaks turned into blanks.
 std::string Record() {
     std::ostringstream out;
     settings::DumpSettings(out);
-    return out.str();
+    std::string text = out.str();
+    for (char& c : text)
+        if (c == '\r')
+            c = ' ';
+    return text;
 }
 
 void Load() {
