@@ -53,6 +53,18 @@ inline bool HugeGifScreen(const uint8_t* plain, size_t size) {
     return w * h > (uint64_t(1) << 24);
 }
 
+// The same for a bitmap file: run-length coding can describe a huge picture in a few bytes.
+inline bool HugeBmp(const uint8_t* plain, size_t size) {
+    if (size < 26)
+        return false;
+    const auto i32 = [plain](size_t at) {
+        return int32_t(uint32_t(plain[at]) | (uint32_t(plain[at + 1]) << 8) |
+                       (uint32_t(plain[at + 2]) << 16) | (uint32_t(plain[at + 3]) << 24));
+    };
+    const int64_t w = i32(18), h = i32(22);
+    return (w < 0 ? -w : w) * (h < 0 ? -h : h) > (int64_t(1) << 24);
+}
+
 // A private folder in memory-backed /dev/shm for code that needs real folder entries (a
 // search by mask, a replacement by rename). Removed at exit by the process that made it.
 std::string ScratchFolder();

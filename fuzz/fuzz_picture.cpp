@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if FUZZ_READER == 2
     if (fuzzsupport::HugeGifScreen(data, size))
         return 0;
+#elif FUZZ_READER == 3
+    if (fuzzsupport::HugeBmp(data, size))
+        return 0;
 #endif
     try {
         gfx::Bitmap b = Read(file.Hold(data, size));

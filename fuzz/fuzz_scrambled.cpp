@@ -4,6 +4,7 @@
 #include "gfx/Codecs.h"
 #include "show/ScrambledPicture.h"
 
+#include <algorithm>
 #include <exception>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,13 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     const uint8_t reader = data[0] % 4;
-    if (reader == 1 && size > 10) {
-        uint8_t screen[10];
-        for (size_t i = 0; i < 10; ++i)
-            screen[i] = data[1 + i] ^ show::ScrambleMask;
-        if (fuzzsupport::HugeGifScreen(screen, sizeof screen))
-            return 0;
-    }
+    uint8_t head[26] = {};
+    const size_t headSize = std::min(sizeof head, size - 1);
+    for (size_t i = 0; i < headSize; ++i)
+        head[i] = data[1 + i] ^ show::ScrambleMask;
+    if ((reader == 1 && fuzzsupport::HugeGifScreen(head, headSize)) ||
+        (reader == 2 && fuzzsupport::HugeBmp(head, headSize)))
+        return 0;
     try {
         show::UnscrambleFile(scrambled.Hold(data + 1, size - 1), plain.Path());
         const gfx::TColor background = gfx::RGB(1, 2, 3);

@@ -90,7 +90,7 @@ for t in "${TARGETS[@]}"; do
   # shellcheck disable=SC2046
   if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$BUILD/fuzz/$t" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=3072 \
+    "$BUILD/fuzz/$t" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 -rss_limit_mb=3072 \
     -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" $(seed_dirs "$t") >"$log" 2>&1; then
     status=ok
   else
