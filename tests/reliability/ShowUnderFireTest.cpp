@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -219,12 +220,20 @@ TEST_F(ShowUnderFire, HostileSettingsNeitherBlockStartUpNorTheShow) {
 
     Watchdog watchdog(120);
     watchdog.Step("start-up");
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     LoadMediaSection("Pictures", *SaverSetting.PictureList);
     LoadSettings();
     const double startUp = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("start-up with hostile settings: %.3f s, %zu pictures listed\n", startUp,
-                SaverSetting.PictureList->size());
+    // Wall time depends on what else the machine runs; processor time is the program's own.
+    std::printf("start-up with hostile settings: %.3f s (%.3f s of processor time), %zu "
+                "pictures listed\n",
+                startUp, cpuSeconds() - cpuStart, SaverSetting.PictureList->size());
     RecordProperty("StartUpMilliseconds", int(startUp * 1000));
     EXPECT_FALSE(SaverSetting.PictureList->empty());
 
