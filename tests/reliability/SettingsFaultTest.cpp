@@ -169,13 +169,26 @@ TEST_F(SettingsFault, KilledAtAnyMomentDuringSavesLosesNothing) {
     std::mt19937 gen(2024);
     int staleSeen = 0;
     for (int round = 0; round < KillRounds; ++round) {
+        // The child says when its saves are under way, so the kill lands among them however
+        // slowly the child starts.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = fork();
         if (pid == 0) {
+            ::close(ready[0]);
             for (int i = 0;; ++i) {
                 SaverSetting.ImageInterval = 11 + (i & 1);
                 SaveSettings();
+                if (i == 0) {
+                    [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
+                    ::close(ready[1]);
+                }
             }
         }
+        ::close(ready[1]);
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
         std::this_thread::sleep_for(
             std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(gen)));
         ::kill(pid, SIGKILL);
@@ -192,9 +205,11 @@ TEST_F(SettingsFault, KilledAtAnyMomentDuringSavesLosesNothing) {
         ASSERT_EQ(SettingsText(), a);
         ASSERT_EQ(Entries(ProgramDir), std::set<std::string>{"Saver.002"}) << "round " << round;
     }
-    // Some kills must have hit a save half-way, or the loop tested little.
+    // Some kills must have hit a save half-way, or the loop tested little. The few rounds of
+    // the sanitizer builds, where most of a save's time goes elsewhere, may all miss.
     RecordProperty("StaleTemporaryFilesCleanedUp", staleSeen);
-    EXPECT_GT(staleSeen, 0);
+    if (KillRounds >= 1000)
+        EXPECT_GT(staleSeen, 0);
 }
 
 } // namespace
