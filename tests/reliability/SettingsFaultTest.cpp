@@ -208,8 +208,9 @@ TEST_F(SettingsFault, KilledAtAnyMomentDuringSavesLosesNothing) {
     // Some kills must have hit a save half-way, or the loop tested little. The few rounds of
     // the sanitizer builds, where most of a save's time goes elsewhere, may all miss.
     RecordProperty("StaleTemporaryFilesCleanedUp", staleSeen);
-    if (KillRounds >= 1000)
+    if (KillRounds >= 1000) {
         EXPECT_GT(staleSeen, 0);
+    }
 }
 
 } // namespace
