@@ -5,15 +5,11 @@
 #include "show/FullscreenFormP.h"
 #include "show/ShowForm.h"
 
-#include <FL/Fl.H>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <iostream>
 #include <memory>
-#include <unistd.h>
 
 namespace app {
 
@@ -46,23 +42,6 @@ public:
     std::unique_ptr<show::TRunSkivoscreen> Runner;
 };
 
-// SIGTERM only writes a byte; the loop reads it and ends the run on the main thread.
-int SignalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    int saved = errno;
-    char byte = 1;
-    [[maybe_unused]] ssize_t n = write(SignalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-void OnSignalPipe(int fd, void*) {
-    char buffer[16];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
-    platform::ui::TApplication::Terminate();
-}
-
 bool ParseWindowId(const char* text, uint32_t& window) {
     if (!text || !*text)
         return false;
@@ -75,53 +54,100 @@ bool ParseWindowId(const char* text, uint32_t& window) {
     return true;
 }
 
+const THackOption* FindOption(const std::string& arg, std::string* inlineValue = nullptr) {
+    size_t dashes = arg.compare(0, 2, "--") == 0 ? 2 : arg.compare(0, 1, "-") == 0 ? 1 : 0;
+    if (dashes == 0)
+        return nullptr;
+    std::string name = arg.substr(dashes);
+    size_t equals = name.find('=');
+    std::string value;
+    if (equals != std::string::npos) {
+        value = name.substr(equals + 1);
+        name.resize(equals);
+    }
+    for (const THackOption& o : HackOptionTable())
+        if (name == o.Name && (o.TakesValue || equals == std::string::npos)) {
+            if (inlineValue)
+                *inlineValue = value;
+            return &o;
+        }
+    return nullptr;
+}
+
 } // namespace
 
+const std::vector<THackOption>& HackOptionTable() {
+    static const std::vector<THackOption> table = {
+        {"root", false,
+         [](THackOptions& o, const std::string&) {
+             o.Root = true;
+             return true;
+         }},
+        {"window-id", true,
+         [](THackOptions& o, const std::string& v) {
+             return ParseWindowId(v.c_str(), o.WindowId);
+         }},
+    };
+    return table;
+}
+
 bool IsHackMode(int argc, char** argv) {
+    // A long option of our own keeps its arguments, whatever they look like.
+    if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0 && !FindOption(argv[1]))
+        return false;
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-root") == 0 || std::strcmp(argv[i], "-window-id") == 0)
+        if (FindOption(argv[i]))
             return true;
     return false;
 }
 
-int RunHackMode(int argc, char** argv) {
-    using platform::ui::TApplication;
-    uint32_t window = 0;
-    bool root = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-window-id") == 0) {
-            if (i + 1 >= argc || !ParseWindowId(argv[i + 1], window))
-                return 1;
-            ++i;
-        } else if (std::strcmp(argv[i], "-root") == 0) {
-            root = true;
+bool ParseHackOptions(const std::vector<std::string>& args, THackOptions& options,
+                      std::string& error) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string value;
+        const THackOption* option = FindOption(args[i], &value);
+        if (!option)
+            continue;
+        if (option->TakesValue && args[i].find('=') == std::string::npos) {
+            if (i + 1 >= args.size()) {
+                error = args[i] + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (!option->Apply(options, value)) {
+            error = "bad value for " + std::string(option->Name) + ": \"" + value + "\"";
+            return false;
         }
     }
+    return true;
+}
+
+int RunHackMode(int argc, char** argv) {
+    using platform::ui::TApplication;
+    THackOptions options;
+    std::string error;
+    if (!ParseHackOptions(std::vector<std::string>(argv, argv + argc), options, error)) {
+        std::cerr << "imagesaver: " << error << "\n";
+        return 2;
+    }
+    // Without a display, or without a window to draw in, there is nothing to do.
     if (!TApplication::Initialize())
-        return 1;
-    if (window == 0 && root) {
+        return 0;
+    uint32_t window = options.WindowId;
+    if (window == 0 && options.Root) {
         // xscreensaver names its own window; without it the screen's root window.
         if (!ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"), window))
             window = platform::ui::RootWindowId();
     }
     if (window == 0)
-        return 1;
+        return 0;
 
-    if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return 1;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    Fl::add_fd(SignalPipe[0], FL_READ, OnSignalPipe);
-
+    // xscreensaver ends a hack with SIGTERM: the loop closes the form on it.
     THackForm form(window);
     form.Show();
     TApplication::Run(form);
     form.Close();
-    Fl::remove_fd(SignalPipe[0]);
     return 0;
 }
 

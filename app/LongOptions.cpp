@@ -29,7 +29,7 @@ void PrintUsage(std::ostream& out) {
            "  /a WINDOW              change the screen-saver password\n"
            "  -root | -window-id WINDOW\n"
            "                         run inside an xscreensaver window (also\n"
-           "                         $XSCREENSAVER_WINDOW)\n"
+           "                         $XSCREENSAVER_WINDOW; --root and --window-id too)\n"
            "\n"
            "Options:\n"
            "  --help                 print this help and exit\n"

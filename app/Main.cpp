@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
     // Long options are this program's own tools, not a saver run: they may run beside a show.
-    if (app::IsLongOption(argc, argv))
+    // xscreensaver's hack options can look like one ("--root") and are told apart first.
+    if (!app::IsHackMode(argc, argv) && app::IsLongOption(argc, argv))
         return app::RunLongOption(argc, argv);
     try {
         // xscreensaver starts one hack per screen and owns the saver's life itself, so the
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
             app::RestoreForegroundWindow(app::SavedForegroundWindow);
         return 0;
     } catch (...) {
-        // A saver shows no errors; it just ends.
-        return 1;
+        // A saver shows no errors; it just ends, as every run of it does, with code 0.
+        return 0;
     }
 }

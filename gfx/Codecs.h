@@ -14,8 +14,8 @@ Bitmap LoadJpeg(const std::string& path);
 // LoadJpeg into an existing bitmap, which keeps its content when the file cannot be decoded.
 void LoadJpegBitmap(const std::string& FileName, Bitmap& Bitmap);
 // First image only, at the logical screen's size (a degenerate screen falls back to the
-// frame's extent). Pixels the image does not draw (outside the frame, or transparent) are
-// background.
+// frame's extent). The image is opaque: a transparent index keeps its palette colour; only the
+// parts of the screen outside the image are background.
 Bitmap LoadGif(const std::string& path, TColor background);
 // 1, 4, 8, 16, 24, 32 bits, RLE4, RLE8, top-down, bit fields, OS/2 headers.
 Bitmap LoadBmp(const std::string& path);

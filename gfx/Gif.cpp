@@ -46,7 +46,10 @@ std::string GifErrorText(int code) {
 constexpr int InterlaceStart[4] = {0, 4, 2, 1};
 constexpr int InterlaceStep[4] = {8, 8, 4, 2};
 
-Bitmap ComposeFirstImage(GifFileType* gif, int transparent, TColor background) {
+// The first image is taken as an opaque bitmap: a transparent index keeps its palette colour
+// (only icons show the caller's colour through their transparent parts). The caller's colour
+// fills just the parts of the logical screen the image does not cover.
+Bitmap ComposeFirstImage(GifFileType* gif, TColor background) {
     const GifImageDesc& image = gif->Image;
     const int64_t frameWidth = image.Width, frameHeight = image.Height;
     CheckPictureSize(frameWidth, frameHeight);
@@ -91,11 +94,8 @@ Bitmap ComposeFirstImage(GifFileType* gif, int transparent, TColor background) {
         if (y >= canvasHeight || visibleTo == 0)
             return;
         uint8_t* dst = canvas.ScanLine(int(y)) + size_t(left) * 3;
-        for (int x = 0; x < visibleTo; ++x) {
-            const unsigned index = line[size_t(x)];
-            if (int(index) != transparent)
-                std::memcpy(dst + size_t(x) * 3, palette + index * 3, 3);
-        }
+        for (int x = 0; x < visibleTo; ++x)
+            std::memcpy(dst + size_t(x) * 3, palette + size_t(line[size_t(x)]) * 3, 3);
     };
 
     if (frameWidth > 0) {
@@ -123,8 +123,8 @@ Bitmap LoadGif(const std::string& path, TColor background) {
         if (!gif)
             codec::Fail(GifErrorText(error));
 
-        // The graphic control block that precedes the first image names its transparent index.
-        int transparent = NO_TRANSPARENT_COLOR;
+        // Extensions before the first image (its graphic control block among them) change
+        // nothing in a still picture: they are skipped.
         for (;;) {
             GifRecordType type;
             if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
@@ -135,11 +135,6 @@ Bitmap LoadGif(const std::string& path, TColor background) {
                 GifByteType* block = nullptr;
                 if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
                     FailGif(gif.get());
-                if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
-                    GraphicsControlBlock control;
-                    if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
-                        transparent = control.TransparentColor;
-                }
                 while (block != nullptr)
                     if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
                         FailGif(gif.get());
@@ -148,7 +143,7 @@ Bitmap LoadGif(const std::string& path, TColor background) {
             case IMAGE_DESC_RECORD_TYPE:
                 if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
                     FailGif(gif.get());
-                return ComposeFirstImage(gif.get(), transparent, background);
+                return ComposeFirstImage(gif.get(), background);
             case TERMINATE_RECORD_TYPE:
                 codec::Fail("GIF file holds no image");
             default:

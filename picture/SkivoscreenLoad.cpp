@@ -42,8 +42,8 @@ void TCustomSkivoscreen::LoadPictureInto(TPicture& Target, const std::string& Fi
     } else if (upper == ".BMP") {
         bitmap = gfx::LoadBmp(FileName);
     } else if (upper == ".GIF") {
-        // Transparent and undrawn pixels are composed onto Color by the decoder, which is
-        // all that flattening onto a bitmap filled with Color would add.
+        // The decoder fills what the first image leaves of the logical screen with Color,
+        // which is all that flattening onto a bitmap filled with Color would add.
         bitmap = gfx::LoadGif(FileName, Color);
     } else if (upper == ".ICO") {
         bitmap = gfx::LoadIco(FileName, Color);

@@ -246,7 +246,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
-    return StrToIntDef(ReadString(section, key, ""), def);
+    return ProfileStrToIntDef(ReadString(section, key, ""), def);
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {

@@ -42,7 +42,7 @@ public:
     // The raw bytes of the value (no text decoding), or def when the key is absent.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def) const;
-    // def when the key is absent or its value is not a number (StrToInt syntax).
+    // def when the key is absent or its value is not a number (the profile rule of StrToInt.h).
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
     // A number: non-zero is true. Anything else: def.
     bool ReadBool(std::string_view section, std::string_view key, bool def) const;

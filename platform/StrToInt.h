@@ -14,4 +14,12 @@ namespace platform {
 bool TryStrToInt(std::string_view text, int32_t& value);
 int32_t StrToIntDef(std::string_view text, int32_t def);
 
+// The settings file's own, narrower rule: a text longer than two characters that starts with
+// "0x" or "0X", or a text that starts with "$", is hexadecimal (up to FFFFFFFF, wrapping as
+// above); anything else must be a decimal number with an optional sign. No blanks: the profile
+// reader has already trimmed them. Files written by the builder never hold "x10" or "-$10",
+// and reading them as numbers would turn a damaged value into a wrong setting.
+bool TryProfileStrToInt(std::string_view text, int32_t& value);
+int32_t ProfileStrToIntDef(std::string_view text, int32_t def);
+
 } // namespace platform

@@ -181,7 +181,7 @@ void LoadTransitions() {
         if (Ini().ReadBool("Transitions", name, false))
             continue;
         int32_t n;
-        if (!platform::TryStrToInt(name, n))
+        if (!platform::TryProfileStrToInt(name, n))
             continue;
         int32_t e = n / 3;
         if (e >= 0 && e <= 127)

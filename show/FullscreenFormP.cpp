@@ -17,6 +17,8 @@ TFullscreenForm::TFullscreenForm(TVerifyPassword verifyPassword, TShowMusic* mus
     WindowState = wsMaximized;
     Color = 0; // black
     Caption = "Screen Show";
+    // A screen saver owns the keyboard and the mouse while it shows, on any desktop.
+    GrabInput = true;
     MouseTimer.OnTimer = [this](TTimer*) { MouseTimerTimer(); };
     MouseTimer.SetInterval(2000);
     MouseTimer.SetEnabled(true);

@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace platform::ui {
@@ -20,6 +24,48 @@ namespace {
 std::vector<TApplicationEvents*> EventHandlers;
 bool Ready = false;
 bool Terminated = false;
+TForm* MainForm = nullptr;
+
+// SIGTERM and SIGINT only write their number here; the loop reads it on the main thread.
+int SignalPipe[2] = {-1, -1};
+
+void OnSignal(int sig) {
+    int saved = errno;
+    char byte = char(sig);
+    [[maybe_unused]] ssize_t n = write(SignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// A termination signal closes the main form the way its own close does (so a show gives back
+// the cursor and the saver state and stops its music), only without asking for a password.
+// With no form running, the signal does what it would have done.
+void OnSignalPipe(int fd, void*) {
+    char byte = 0;
+    int sig = 0;
+    while (read(fd, &byte, 1) > 0)
+        sig = byte;
+    if (sig == 0)
+        return;
+    if (!MainForm) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    MainForm->Close();
+    TApplication::Terminate();
+}
+
+void HandleTerminationSignals() {
+    if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    Fl::add_fd(SignalPipe[0], FL_READ, OnSignalPipe);
+}
 
 // Set on the main thread when a wake-up is taken from the toolkit. Any toolkit pump may take
 // it (also one inside the hand-off's own serving, just after the queue was found empty), so
@@ -47,6 +93,19 @@ int Dispatch(int event, Fl_Window* window) {
         // Passing these makes the toolkit send a mouse move straight to the window, past
         // this filter; our windows have no widgets that need them.
         return 1;
+    default:
+        break;
+    }
+    switch (event) {
+    case FL_KEYDOWN:
+    case FL_KEYUP:
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_MOVE:
+    case FL_DRAG:
+    case FL_MOUSEWHEEL:
+        NoteUserInput();
+        break;
     default:
         break;
     }
@@ -84,18 +143,22 @@ bool TApplication::Initialize() {
     InstallQuietErrorHandler();
     Fl::event_dispatch(Dispatch);
     SetWindowLoopHooks(Wake, Pump);
+    HandleTerminationSignals();
     Ready = true;
     return true;
 }
 
 void TApplication::Run(TForm& mainForm) {
     Terminated = false;
+    TForm* outer = MainForm;
+    MainForm = &mainForm;
     while (!Terminated && mainForm.Visible()) {
         if (!Woken.exchange(false))
             Fl::wait(1e20);
         Woken = false;
         platform::ProcessMessages();
     }
+    MainForm = outer;
 }
 
 void TApplication::Terminate() {

@@ -17,7 +17,8 @@ public:
     // Opens the display and prepares the loop; false (and nothing else happens) when there is
     // no X display to show on. Safe to call more than once.
     static bool Initialize();
-    // Runs until the main form is no longer visible or Terminate is called.
+    // Runs until the main form is no longer visible or Terminate is called. SIGTERM and
+    // SIGINT close the main form (its FormClose runs) and end the loop.
     static void Run(TForm& mainForm);
     static void Terminate();
     // Feeds one message through the filter as the loop does; true when a handler marked it

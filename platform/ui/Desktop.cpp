@@ -4,8 +4,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <FL/Fl.H>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <unistd.h>
 #include <utility>
 
 namespace platform::ui {
@@ -40,17 +46,97 @@ bool WindowExists(Display* d, Window w) {
 int CursorCount = 0;
 std::function<void(bool)> CursorListener;
 
-struct TSavedSaverState {
-    bool Saved = false;
-    int Timeout = 0, Interval = 0, Blanking = 0, Exposures = 0;
-    bool DpmsWasOn = false;
+// The server is gone (killed, or our connection cut): nothing is left to draw on or to give
+// back, and the server dropped our grabs and our hold on its blanking with the connection.
+// Ending at once, without running destructors, keeps a thread or a half-torn-down window
+// from touching the dead connection again.
+int ServerGone(Display*) {
+    _exit(0);
+}
+
+uint64_t SteadyMs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+// The display's power saving: DPMS for the levels, the screen-saver extension's idle time.
+class TXMonitorPower : public TMonitorPower {
+public:
+    bool ReadTimeouts(TPowerTimeouts& timeouts) override {
+        Display* d = fl_display;
+        int eventBase = 0, errorBase = 0;
+        if (!d || !DPMSQueryExtension(d, &eventBase, &errorBase) || !DPMSCapable(d))
+            return false;
+        CARD16 level = 0;
+        BOOL enabled = False;
+        if (!DPMSInfo(d, &level, &enabled) || !enabled)
+            return false;
+        CARD16 standby = 0, suspend = 0, off = 0;
+        if (!DPMSGetTimeouts(d, &standby, &suspend, &off))
+            return false;
+        timeouts = {uint64_t(standby) * 1000, uint64_t(suspend) * 1000, uint64_t(off) * 1000};
+        return true;
+    }
+
+    uint64_t IdleMs() override {
+        Display* d = fl_display;
+        int eventBase = 0, errorBase = 0;
+        if (d && XScreenSaverQueryExtension(d, &eventBase, &errorBase)) {
+            XScreenSaverInfo info{};
+            if (XScreenSaverQueryInfo(d, DefaultRootWindow(d), &info))
+                return info.idle;
+        }
+        return SteadyMs() - LastInputMs;
+    }
+
+    void ForceLevel(TPowerLevel level) override {
+        static constexpr CARD16 Modes[] = {DPMSModeOn, DPMSModeStandby, DPMSModeSuspend,
+                                           DPMSModeOff};
+        if (Display* d = fl_display) {
+            DPMSForceLevel(d, Modes[int(level)]);
+            XFlush(d);
+        }
+    }
+
+    uint64_t LastInputMs = SteadyMs();
 };
-TSavedSaverState SavedSaver;
+
+TXMonitorPower XPower;
+TMonitorPower* TestPower = nullptr;
+std::unique_ptr<TMonitorSleep> Sleep;
+
+void LookAtIdleTime(void*);
+
+void ScheduleLook(uint32_t ms) {
+    Fl::remove_timeout(LookAtIdleTime);
+    if (ms != 0)
+        Fl::add_timeout(ms / 1000.0, LookAtIdleTime);
+}
+
+void LookAtIdleTime(void*) {
+    if (Sleep)
+        ScheduleLook(Sleep->Check());
+}
+
+// Without the screen-saver extension the server's blanking is held off the old way: its
+// timer is reset now and then, which changes no setting either.
+bool SuspendHeld = false;
+bool ResettingHeld = false;
+
+void ResetServerSaver(void*) {
+    if (Display* d = fl_display) {
+        XResetScreenSaver(d);
+        XFlush(d);
+    }
+    Fl::repeat_timeout(10.0, ResetServerSaver);
+}
 
 } // namespace
 
 void InstallQuietErrorHandler() {
     XSetErrorHandler(QuietErrorHandler);
+    XSetIOErrorHandler(ServerGone);
 }
 
 Display* SharedDisplay() {
@@ -91,35 +177,48 @@ void SetScreenSaverRunning(bool running) {
     Display* d = fl_display;
     if (!d)
         return;
-    int eventBase = 0, errorBase = 0;
-    bool dpms = DPMSQueryExtension(d, &eventBase, &errorBase) && DPMSCapable(d);
     if (running) {
-        if (SavedSaver.Saved)
+        if (SuspendHeld || ResettingHeld)
             return;
-        SavedSaver.Saved = true;
-        XGetScreenSaver(d, &SavedSaver.Timeout, &SavedSaver.Interval, &SavedSaver.Blanking,
-                        &SavedSaver.Exposures);
-        XSetScreenSaver(d, 0, SavedSaver.Interval, SavedSaver.Blanking, SavedSaver.Exposures);
-        XResetScreenSaver(d);
-        SavedSaver.DpmsWasOn = false;
-        if (dpms) {
-            CARD16 level = 0;
-            BOOL on = False;
-            if (DPMSInfo(d, &level, &on) && on) {
-                SavedSaver.DpmsWasOn = true;
-                DPMSDisable(d);
-            }
+        // A suspension belongs to our connection: the server lifts it by itself when the
+        // process ends in any way, so a killed show leaves the user's settings as they were.
+        int eventBase = 0, errorBase = 0;
+        if (XScreenSaverQueryExtension(d, &eventBase, &errorBase)) {
+            XScreenSaverSuspend(d, True);
+            SuspendHeld = true;
+        } else {
+            ResettingHeld = true;
+            Fl::add_timeout(0.0, ResetServerSaver);
         }
+        XResetScreenSaver(d);
+        Sleep = std::make_unique<TMonitorSleep>(TestPower ? *TestPower : XPower);
+        ScheduleLook(Sleep->Start() ? Sleep->Check() : 0);
     } else {
-        if (!SavedSaver.Saved)
+        if (!SuspendHeld && !ResettingHeld)
             return;
-        SavedSaver.Saved = false;
-        XSetScreenSaver(d, SavedSaver.Timeout, SavedSaver.Interval, SavedSaver.Blanking,
-                        SavedSaver.Exposures);
-        if (dpms && SavedSaver.DpmsWasOn)
-            DPMSEnable(d);
+        ScheduleLook(0);
+        if (Sleep)
+            Sleep->Stop();
+        Sleep.reset();
+        if (SuspendHeld)
+            XScreenSaverSuspend(d, False);
+        if (ResettingHeld)
+            Fl::remove_timeout(ResetServerSaver);
+        SuspendHeld = ResettingHeld = false;
     }
     XFlush(d);
+}
+
+void NoteUserInput() {
+    XPower.LastInputMs = SteadyMs();
+    if (Sleep && Sleep->Level() != TPowerLevel::On) {
+        Sleep->InputSeen();
+        ScheduleLook(Sleep->Check());
+    }
+}
+
+void SetMonitorPowerForTesting(TMonitorPower* power) {
+    TestPower = power;
 }
 
 uint32_t GetForegroundWindow() {
@@ -162,6 +261,59 @@ void SetForegroundWindow(uint32_t window) {
         XSync(d, False);
         return 0;
     });
+}
+
+bool GrabKeyboardAndPointer(uint32_t window) {
+    Display* d = fl_display;
+    if (!d || window == 0)
+        return false;
+    // Focus first: under XWayland a grab holds only while the window has the focus. (An
+    // error here, the window not viewable yet, is quiet; the next try comes later.)
+    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+    // Input for other windows of this program (a dialog over the show) still reaches them;
+    // everything else comes to the show's window.
+    int keyboard = XGrabKeyboard(d, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    int pointer =
+        XGrabPointer(d, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    // Half a grab is no grab: try both again later.
+    if (keyboard != GrabSuccess || pointer != GrabSuccess) {
+        if (keyboard == GrabSuccess)
+            XUngrabKeyboard(d, CurrentTime);
+        if (pointer == GrabSuccess)
+            XUngrabPointer(d, CurrentTime);
+        XFlush(d);
+        return false;
+    }
+    XFlush(d);
+    return true;
+}
+
+void ReleaseKeyboardAndPointer() {
+    if (Display* d = fl_display) {
+        XUngrabKeyboard(d, CurrentTime);
+        XUngrabPointer(d, CurrentTime);
+        XFlush(d);
+    }
+}
+
+void RequestActivation(uint32_t window) {
+    Display* d = fl_display;
+    if (!d || window == 0)
+        return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    // Asked as the user's own tools ask (source 2): window managers that prevent focus
+    // stealing refuse an application's request for a window the user has not touched yet, and
+    // a window of ours opens because the user asked for it.
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = long(fl_event_time ? fl_event_time : CurrentTime);
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+    XFlush(d);
 }
 
 uint32_t RootWindowId() {

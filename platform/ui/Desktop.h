@@ -4,6 +4,7 @@
 // the command line).
 
 #include "gfx/Geometry.h"
+#include "platform/ui/MonitorSleep.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +15,8 @@ typedef struct _XDisplay Display;
 namespace platform::ui {
 
 // X errors about windows that are gone (a preview's parent destroyed, a stale foreground id)
-// are expected here; they are ignored instead of printed. Installed by the display users.
+// are expected here; they are ignored instead of printed. Installed by the display users,
+// together with the end of the process (exit code 0) when the X server goes away.
 void InstallQuietErrorHandler();
 // The process's one connection to the X server (null without a display), opened on first use
 // and kept until the process ends: a server whose last client leaves resets itself, which a
@@ -32,10 +34,25 @@ bool CursorVisible();
 // Called with the new visibility whenever it changes (the forms register here).
 void SetCursorVisibilityListener(std::function<void(bool visible)> listener);
 
-// While a show runs the X server's own saver and its power saving must not blank the screen;
-// ending gives back the timeout and power-saving state found at the start. Needs the window
-// layer's display (does nothing without one).
+// While a show runs the X server's own saver must not blank the screen. No setting of the
+// server is changed for that (a suspension the server lifts when our connection closes), so a
+// show that is killed leaves the desktop as it was. The monitor's power saving still comes
+// after the user's standby, suspend and off times without input (TMonitorSleep). Needs the
+// window layer's display (does nothing without one).
 void SetScreenSaverRunning(bool running);
+// Keyboard or mouse input reached the program: a sleeping monitor wakes.
+void NoteUserInput();
+// Replaces the display's power saving for tests; null gives the display's own back. Takes
+// effect at the next SetScreenSaverRunning(true).
+void SetMonitorPowerForTesting(TMonitorPower* power);
+
+// A full-screen window takes the keyboard and the pointer (an active grab, so neither the
+// window manager nor the window below sees any input); false while another client holds a
+// grab or the window is not viewable yet. ReleaseKeyboardAndPointer gives both back.
+bool GrabKeyboardAndPointer(uint32_t window);
+void ReleaseKeyboardAndPointer();
+// Asks the window manager to activate and focus one of our own top-level windows.
+void RequestActivation(uint32_t window);
 
 // The window in the foreground (_NET_ACTIVE_WINDOW of the desktop); 0 when there is none, no
 // window manager tells, or there is no display.

@@ -25,6 +25,12 @@ namespace {
 
 std::vector<TForm*> LiveForms;
 
+// Another client's grab (a menu held open, a window manager's key binding in progress) ends
+// soon; a window manager maps a new window within a few round trips. Retrying for two
+// seconds covers both without holding up the show.
+constexpr int GrabTries = 40;
+constexpr double GrabRetry = 0.05;
+
 gfx::Rect ClipToSize(const gfx::Rect& r, int w, int h) {
     return r.Intersect({0, 0, w, h});
 }
@@ -197,9 +203,9 @@ TForm::TForm() {
 }
 
 TForm::~TForm() {
+    Fl::remove_timeout(TryGrab, this);
     LiveForms.erase(std::remove(LiveForms.begin(), LiveForms.end(), this), LiveForms.end());
-    if (ParentWindow != 0 && std::none_of(LiveForms.begin(), LiveForms.end(),
-                                          [](TForm* f) { return f->ParentWindow != 0; }))
+    if (LiveForms.empty())
         Fl::remove_system_handler(SystemHandler);
     FPresenter.reset();
     if (FWindow) {
@@ -224,13 +230,34 @@ void TForm::Show() {
             if (BorderStyle == bsNone) {
                 Fl::screen_xywh(x, y, w, h);
                 FWindow->resize(x, y, w, h);
-                FWindow->fullscreen();
+                // A window that takes the input outright is no window manager's business:
+                // unmanaged, it lies above every panel and dock as it is mapped (some window
+                // managers keep docks above a full-screen window that is not focused) and
+                // has no taskbar entry.
+                if (GrabInput)
+                    FWindow->set_override();
+                else
+                    FWindow->fullscreen();
             } else {
                 Fl::screen_work_area(x, y, w, h);
                 FWindow->resize(x, y, w, h);
             }
         }
         FWindow->show();
+    }
+    // The window's own destruction by another client comes to us as a structure event too.
+    Fl::remove_system_handler(SystemHandler);
+    Fl::add_system_handler(SystemHandler, nullptr);
+    if (ParentWindow == 0) {
+        XSync(fl_display, False);
+        if (GrabInput) {
+            FGrabTries = 0;
+            TryGrab(this);
+        } else {
+            // A window manager gives a new window the focus only when asked (and some not
+            // even then).
+            RequestActivation(Handle());
+        }
     }
     FPresenter = std::make_unique<TPresenter>(fl_xid(FWindow.get()));
     CursorChanged(CursorVisible());
@@ -270,8 +297,6 @@ bool TForm::CreateChildWindow() {
     FWindow->set_visible();
     // The parent's resizing and destruction come to us as structure events.
     XSelectInput(d, parent, pa.your_event_mask | StructureNotifyMask);
-    Fl::remove_system_handler(SystemHandler);
-    Fl::add_system_handler(SystemHandler, nullptr);
     XMapWindow(d, xid);
     XSync(d, False);
     return true;
@@ -282,16 +307,30 @@ int TForm::SystemHandler(void* event, void*) {
     // Handlers may close forms, which changes the list.
     std::vector<TForm*> forms = LiveForms;
     for (TForm* f : forms) {
-        if (f->ParentWindow == 0 || !f->FWindow ||
+        if (!f->FWindow || f->FClosing ||
             std::find(LiveForms.begin(), LiveForms.end(), f) == LiveForms.end())
             continue;
-        if (e->type == ConfigureNotify && e->xconfigure.window == f->ParentWindow)
+        if (e->type == ConfigureNotify && f->ParentWindow != 0 &&
+            e->xconfigure.window == f->ParentWindow)
             f->ParentChanged(e->xconfigure.width, e->xconfigure.height);
-        else if (e->type == DestroyNotify && (e->xdestroywindow.window == f->ParentWindow ||
-                                              e->xdestroywindow.window == f->Handle()))
+        else if (e->type == DestroyNotify &&
+                 ((f->ParentWindow != 0 && e->xdestroywindow.window == f->ParentWindow) ||
+                  e->xdestroywindow.window == f->Handle()))
             f->Close();
     }
     return 0;
+}
+
+void TForm::TryGrab(void* data) {
+    auto* form = static_cast<TForm*>(data);
+    if (!form->Visible() || form->FGrabbed)
+        return;
+    if (GrabKeyboardAndPointer(form->Handle())) {
+        form->FGrabbed = true;
+        return;
+    }
+    if (++form->FGrabTries < GrabTries)
+        Fl::repeat_timeout(GrabRetry, TryGrab, form);
 }
 
 void TForm::ParentChanged(int width, int height) {
@@ -304,6 +343,11 @@ void TForm::Close() {
         return;
     FClosing = true;
     FormClose();
+    Fl::remove_timeout(TryGrab, this);
+    if (FGrabbed) {
+        ReleaseKeyboardAndPointer();
+        FGrabbed = false;
+    }
     FPresenter.reset();
     // The request may come from inside the window's own event handling, so the toolkit
     // deletes the window once it is safe.

@@ -37,6 +37,11 @@ public:
     uint32_t ParentWindow = 0;
     // Off: a child of a foreign window leaves keyboard and mouse to its parent's owner.
     bool AcceptInput = true;
+    // On: while shown, the form owns the keyboard and the pointer (a screen saver's grab),
+    // so every key and click comes to it whatever the window manager does with the focus.
+    // Borderless and maximized, such a form covers the screen outside the window manager's
+    // care (above every panel, no taskbar entry).
+    bool GrabInput = false;
 
     // Creates and maps the window, then calls FormShow. Without a display, or with a
     // ParentWindow that is no window, nothing is shown.
@@ -58,6 +63,8 @@ public:
     void PresentBitmap(const gfx::Bitmap& bitmap, const gfx::Rect& area, int x, int y);
     // Frames put on screen since the form was shown.
     uint64_t PresentedFrames() const { return FPresentedFrames; }
+    // True while the form holds its grab (GrabInput).
+    bool InputGrabbed() const { return FGrabbed; }
 
 protected:
     virtual void FormShow() {}
@@ -79,6 +86,7 @@ private:
     void ParentChanged(int width, int height);
     void CursorChanged(bool visible);
     static int SystemHandler(void* event, void* data);
+    static void TryGrab(void* data);
 
     std::unique_ptr<TWindow> FWindow;
     std::unique_ptr<TPresenter> FPresenter;
@@ -86,6 +94,8 @@ private:
     bool FInDraw = false;
     gfx::Rect FDrawClip;
     uint64_t FPresentedFrames = 0;
+    bool FGrabbed = false;
+    int FGrabTries = 0;
 };
 
 } // namespace platform::ui

@@ -194,7 +194,8 @@ TEST_F(E2EShowTest, ShowCursorKeepsTheCursor) {
     EXPECT_EQ(show->WaitExit(), 0);
 }
 
-TEST_F(E2EShowTest, ServerBlankingIsOffWhileTheShowRunsAndRestoredAfter) {
+// The server's blanking is held off without touching the user's timeout.
+TEST_F(E2EShowTest, ServerSaverTimeoutIsNeverChanged) {
     WriteSettings("");
     XSetScreenSaver(X.Dpy(), 300, 30, PreferBlanking, AllowExposures);
     XSync(X.Dpy(), False);
@@ -204,7 +205,7 @@ TEST_F(E2EShowTest, ServerBlankingIsOffWhileTheShowRunsAndRestoredAfter) {
         return t;
     };
     auto show = StartShow();
-    EXPECT_TRUE(WaitFor([&] { return timeout() == 0; }));
+    EXPECT_EQ(timeout(), 300);
     X.XDo("key a");
     ASSERT_EQ(show->WaitExit(), 0);
     EXPECT_EQ(timeout(), 300);

@@ -167,6 +167,19 @@ public:
     TXvfb(const TXvfb&) = delete;
     TXvfb& operator=(const TXvfb&) = delete;
 
+    // Takes the server away as a crash would, under whatever runs on it. The test's own
+    // connection is closed first: nothing of the test may touch the server afterwards.
+    void Kill() {
+        if (FDisplay)
+            XCloseDisplay(FDisplay);
+        FDisplay = nullptr;
+        if (FPid > 0) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+            FPid = -1;
+        }
+    }
+
     const std::string& Name() const { return FName; }
     Display* Dpy() const { return FDisplay; }
     Window Root() const { return DefaultRootWindow(FDisplay); }

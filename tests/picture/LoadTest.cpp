@@ -31,7 +31,8 @@ const TColor Red = RGB(255, 0, 0), Green = RGB(0, 255, 0), Blue = RGB(0, 0, 255)
              Yellow = RGB(255, 255, 0), Black = RGB(0, 0, 0), Grey = RGB(128, 128, 128),
              Purple = RGB(128, 0, 128), White = RGB(255, 255, 255);
 
-// A 3 x 2 logical screen with a 2 x 2 image at (1, 0) whose last pixel is transparent.
+// A 3 x 2 logical screen with a 2 x 2 image at (1, 0) whose last pixel has the transparent
+// index.
 void WriteGif(const std::string& path) {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
@@ -160,6 +161,8 @@ TEST_F(LoadTest, DecodesByExtensionAndFlattensOntoColor) {
     gif.SetPixel(1, 0, Red);
     gif.SetPixel(2, 0, Green);
     gif.SetPixel(1, 1, Blue);
+    // The transparent index keeps its own colour; Color shows only outside the image.
+    gif.SetPixel(2, 1, gfx::RGB(9, 9, 9));
     EXPECT_TRUE(target.Bitmap() == gif);
 
     c.LoadPictureInto(target, Path("d.ico"));
