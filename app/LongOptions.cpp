@@ -1,5 +1,8 @@
 #include "app/LongOptions.h"
 
+#include "app/HackOptions.h"
+#include "app/NewSaver.h"
+
 #include "settings/MediaLists.h"
 #include "settings/SaverSetting.h"
 
@@ -40,7 +43,17 @@ void PrintUsage(std::ostream& out) {
            "           --out FILE    draw one transition frame without a display\n"
            "  --gallery --old FILE --new FILE [--progress P] [--size WxH] --out FILE.png\n"
            "                         draw all effects side by side at one progress\n"
-           "  --scramble IN OUT      write the scrambled form of a picture file\n";
+           "  --list-effects         print the number and name of every effect\n"
+           "  --scramble IN OUT      write the scrambled form of a picture file\n"
+           "  --new-saver NAME --pictures DIR [--pictures DIR ...] [--music DIR ...]\n"
+           "           [--interval S] [--shuffle] [--title TEXT] [--dir D] [--force]\n"
+           "                         make a saver NAME showing the pictures of these folders\n"
+           "                         (stretched to fit, captions off, every effect, S seconds\n"
+           "                         a picture, default 5): NAME.002 and the program NAME\n"
+           "                         beside it in D, default $XDG_DATA_HOME/imagesaver/savers\n"
+           "  --list-savers [--dir D]\n"
+           "                         list the savers in that folder and their picture counts\n";
+    PrintHackOptionsHelp(out);
 }
 
 int UsageError(const std::string& message) {
@@ -71,8 +84,14 @@ int RunLongOption(int argc, char** argv) {
         return RenderCommand(rest);
     if (opt == "--gallery")
         return GalleryCommand(rest);
+    if (opt == "--list-effects")
+        return ListEffectsCommand(rest);
     if (opt == "--scramble")
         return ScrambleCommand(rest);
+    if (opt == "--new-saver")
+        return NewSaverCommand(rest);
+    if (opt == "--list-savers")
+        return ListSaversCommand(rest);
     if (opt == "--dump-settings")
         return DumpSettingsCommand(rest);
     if (opt == "--help") {

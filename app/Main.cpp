@@ -1,8 +1,10 @@
 #include "app/CommandLine.h"
 #include "app/Forms.h"
 #include "app/HackMode.h"
+#include "app/HackOptions.h"
 #include "app/LongOptions.h"
 #include "app/Password.h"
+#include "base/Trace.h"
 #include "platform/InstanceLock.h"
 #include "settings/MediaLists.h"
 
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
         // single-instance guard belongs to the Windows-style roles only.
         if (app::IsHackMode(argc, argv)) {
             settings::LoadSaverData();
+            app::ApplyHackOptions(argc, argv);
             return app::RunHackMode(argc, argv);
         }
         if (platform::AcquireInstanceLock("tarnwickscreensaverimage") ==
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
         return 0;
     } catch (...) {
         // A saver shows no errors; it just ends, as every run of it does, with code 0.
+        base::TraceCurrentException("main");
         return 0;
     }
 }
