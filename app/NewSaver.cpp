@@ -4,6 +4,7 @@
 #include "platform/ProgramPath.h"
 #include "platform/StrToInt.h"
 #include "platform/TextDecode.h"
+#include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
 
 #include <algorithm>
@@ -264,6 +265,7 @@ void WriteNewSaverSettings(const std::string& path, const TNewSaverOptions& o) {
             ini.WriteBool("Pictures", EncodeKey(folder), true);
         for (const std::string& folder : o.MusicFolders)
             ini.WriteBool("Music", EncodeKey(folder), true);
+        settings::WriteNewSaverExtras(ini);
         ini.EndUpdate();
     } catch (...) {
         ini.CancelUpdate();
