@@ -28,7 +28,7 @@ cmake --build "$BUILD" -j"$(nproc)" --target fuzz_all
 
 TARGETS=("$@")
 ((${#TARGETS[@]})) || TARGETS=(fuzz_jpeg fuzz_gif fuzz_bmp fuzz_ico fuzz_scrambled fuzz_ini
-  fuzz_settings fuzz_url fuzz_mask)
+  fuzz_settings fuzz_url fuzz_mask fuzz_exif fuzz_png fuzz_webp fuzz_heif fuzz_tiff fuzz_mp3)
 
 # Pictures in the forms the readers know, small so that each run is quick.
 seeds="$BUILD/seeds"
@@ -73,9 +73,35 @@ if [ ! -d "$seeds/scrambled" ]; then
   done
 fi
 
+# The extra formats, and EXIF blocks taken from the camera's side of a JPEG.
+if [ ! -d "$seeds/tiff" ]; then
+  mkdir -p "$seeds"/{png,webp,heif,tiff,exif}
+  src="$seeds/src.png"
+  convert -size 24x16 -seed 5 plasma:green-yellow "$src"
+  convert "$src" -alpha set -channel A -evaluate set 50% "$seeds/png/alpha.png"
+  convert "$src" -colors 16 "$seeds/png/palette.png"
+  convert "$src" -quality 70 "$seeds/webp/lossy.webp"
+  convert "$src" -define webp:lossless=true "$seeds/webp/lossless.webp"
+  convert "$src" -quality 50 "$seeds/heif/plain.heic" 2>/dev/null || true
+  convert "$src" -compress lzw "$seeds/tiff/lzw.tif"
+  convert "$src" -compress none "$seeds/tiff/plain.tif"
+  convert "$src" -orient RightTop -set exif:DateTimeOriginal "2020:08:15 10:00:00" \
+    "$seeds/exif/oriented.jpg"
+  rm "$src"
+fi
+if [ ! -d "$seeds/mp3" ]; then
+  mkdir -p "$seeds/mp3"
+  sox -q -n -r 22050 -c 1 "$seeds/mp3.wav" synth 0.3 sine 440
+  lame --quiet -b 32 "$seeds/mp3.wav" "$seeds/mp3/mono.mp3"
+  sox -q -n -r 44100 -c 2 "$seeds/mp3.wav" synth 0.2 sine 660
+  lame --quiet -b 128 "$seeds/mp3.wav" "$seeds/mp3/stereo.mp3"
+  rm "$seeds/mp3.wav"
+fi
+
 seed_dirs() {
   case "$1" in
-  fuzz_jpeg | fuzz_gif | fuzz_bmp | fuzz_ico | fuzz_scrambled) echo "$seeds/${1#fuzz_}" ;;
+  fuzz_jpeg | fuzz_gif | fuzz_bmp | fuzz_ico | fuzz_scrambled | fuzz_png | fuzz_webp | fuzz_heif | \
+    fuzz_tiff | fuzz_exif | fuzz_mp3) echo "$seeds/${1#fuzz_}" ;;
   fuzz_settings) echo "fuzz/corpus/settings fuzz/corpus/ini" ;;
   *) echo "fuzz/corpus/${1#fuzz_}" ;;
   esac
