@@ -40,7 +40,10 @@ void PrintUsage(std::ostream& out) {
            "           --out FILE    draw one transition frame without a display\n"
            "  --gallery --old FILE --new FILE [--progress P] [--size WxH] --out FILE.png\n"
            "                         draw all effects side by side at one progress\n"
-           "  --scramble IN OUT      write the scrambled form of a picture file\n";
+           "  --scramble IN OUT      write the scrambled form of a picture file\n"
+           "  --export OUT [--size WxH] [--fps N] [--seconds S | --rounds N] [--seed K]\n"
+           "                         write this saver's slideshow as a video (.y4m, .mp4,\n"
+           "                         .webm, .mkv) or as PNG frames into a folder (OUT/)\n";
 }
 
 int UsageError(const std::string& message) {
@@ -71,6 +74,8 @@ int RunLongOption(int argc, char** argv) {
         return RenderCommand(rest);
     if (opt == "--gallery")
         return GalleryCommand(rest);
+    if (opt == "--export")
+        return ExportCommand(rest);
     if (opt == "--scramble")
         return ScrambleCommand(rest);
     if (opt == "--dump-settings")

@@ -18,5 +18,6 @@ int DumpSettingsCommand(const std::vector<std::string>& args);
 int RenderCommand(const std::vector<std::string>& args);
 int GalleryCommand(const std::vector<std::string>& args);
 int ScrambleCommand(const std::vector<std::string>& args);
+int ExportCommand(const std::vector<std::string>& args);
 
 } // namespace app
