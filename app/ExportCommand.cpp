@@ -234,7 +234,7 @@ int ExportCommand(const std::vector<std::string>& args) {
             music = MusicTrack(videoSeconds, a.Seed);
         }
         auto writer = show::OpenFrameWriter(a.Out, a.Plan.Width, a.Plan.Height, a.Plan.Fps, music,
-                                            videoSeconds);
+                                            a.Plan.Frames ? videoSeconds : 0);
 
         Interrupted = false;
         auto oldInt = std::signal(SIGINT, OnInterrupt);

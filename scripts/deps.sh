@@ -8,6 +8,7 @@ PACKAGES=(
   libmpg123-dev libsdl2-mixer-dev libgtest-dev libgmock-dev libbenchmark-dev
   mpg123 fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool x11-utils x11-apps imagemagick lame sox
+  ffmpeg
   libxss-dev openbox tint2 xfwm4 xfconf dbus-daemon xscreensaver xscreensaver-data
 )
 missing=()

@@ -360,10 +360,16 @@ public:
             if (!audio.Files.empty())
                 args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
         }
-        char duration[32];
-        std::snprintf(duration, sizeof duration, "%.3f", seconds);
-        args.insert(args.end(), {"-t", duration, "-colorspace", "smpte170m", "-color_primaries",
-                                 "smpte170m", "-color_trc", "smpte170m", "-color_range", "tv"});
+        // The music is padded with silence without end: the video's end ends the file.
+        if (!audio.Files.empty())
+            args.push_back("-shortest");
+        if (seconds > 0) {
+            char duration[32];
+            std::snprintf(duration, sizeof duration, "%.3f", seconds);
+            args.insert(args.end(), {"-t", duration});
+        }
+        args.insert(args.end(), {"-colorspace", "smpte170m", "-color_primaries", "smpte170m",
+                                 "-color_trc", "smpte170m", "-color_range", "tv"});
         if (ext == ".mp4")
             args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
         else if (ext == ".webm")

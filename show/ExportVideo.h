@@ -56,7 +56,7 @@ public:
 
 // Checks the output (its folder must exist and take a file) before any work is done and opens
 // the writer; the temporary file or folder is removed again if the writer is destroyed
-// unfinished.
+// unfinished. seconds is the video's length when known in advance (0: not).
 std::unique_ptr<TFrameWriter> OpenFrameWriter(const std::string& out, int width, int height,
                                               int fps, const TAudioTrack& audio, double seconds);
 
