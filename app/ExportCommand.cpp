@@ -29,6 +29,8 @@ namespace {
 using show::TExportError;
 
 std::atomic<bool> Interrupted{false};
+// The progress bar's line is open on the terminal: an error starts a line of its own.
+bool BarShown = false;
 
 extern "C" void OnInterrupt(int) {
     Interrupted = true;
@@ -188,6 +190,7 @@ public:
         if (!last && now - FShown < std::chrono::milliseconds(200))
             return;
         FShown = now;
+        BarShown = !last;
         double elapsed = std::chrono::duration<double>(now - FStart).count();
         double fps = elapsed > 0 ? done / elapsed : 0;
         int64_t all = std::max(total.value_or(done), done);
@@ -266,10 +269,10 @@ int ExportCommand(const std::vector<std::string>& args) {
                          stats.Ticks);
         return 0;
     } catch (const TExportError& e) {
-        std::cerr << "imagesaver: " << e.what() << "\n";
+        std::cerr << (BarShown ? "\n" : "") << "imagesaver: " << e.what() << "\n";
         return 2;
     } catch (const std::exception& e) {
-        std::cerr << "imagesaver: export failed: " << e.what() << "\n";
+        std::cerr << (BarShown ? "\n" : "") << "imagesaver: export failed: " << e.what() << "\n";
         return 1;
     }
 }
