@@ -367,6 +367,20 @@ TEST(ExportColour, TheVectorConversionMatchesTheFormula) {
                 int expected = ((66 * p[2] + 129 * p[1] + 25 * p[0] + 128) >> 8) + 16;
                 ASSERT_EQ(f.Y()[y * w + x], expected) << w << " " << x << "," << y;
             }
+        // Chroma from the sums of each 2 x 2 block.
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w / 2; ++x) {
+                int b = 0, g = 0, r = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const uint8_t* p = bgr.ScanLine(2 * y + dy) + (2 * x + dx) * 3;
+                        b += p[0];
+                        g += p[1];
+                        r += p[2];
+                    }
+                ASSERT_EQ(f.U()[y * (w / 2) + x], ((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
+                ASSERT_EQ(f.V()[y * (w / 2) + x], ((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+            }
         // Pure colours at their standard limited-range values.
         gfx::Bitmap white(w, 2, gfx::RGB(255, 255, 255)), black(w, 2, 0);
         f.SetSize(w, 2);
