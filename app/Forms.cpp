@@ -1,6 +1,7 @@
 #include "app/Forms.h"
 
 #include "app/Password.h"
+#include "dialog/ImageConfigFormPRun.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Desktop.h"
 #include "show/FullscreenFormP.h"
@@ -10,8 +11,10 @@ namespace app {
 
 void RunMainForm(int runMode, uint32_t parentWindow) {
     using platform::ui::TApplication;
+    if (runMode == 1 || runMode == 2)
+        return dialog::RunConfigDialog();
     if (runMode != 3 && runMode != 4)
-        return; // the settings dialog comes later; other modes have no form
+        return; // other modes have no form
     // Without a display there is nothing to show on; the run ends quietly.
     if (!TApplication::Initialize())
         return;

@@ -1,4 +1,5 @@
 #include "app/HackMode.h"
+#include "app/HackOptions.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Desktop.h"
@@ -93,7 +94,8 @@ const std::vector<THackOption>& HackOptionTable() {
 
 bool IsHackMode(int argc, char** argv) {
     // A long option of our own keeps its arguments, whatever they look like.
-    if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0 && !FindOption(argv[1]))
+    if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0 && !FindOption(argv[1]) &&
+        !IsHackOption(std::string(argv[1]).substr(0, std::string(argv[1]).find('='))))
         return false;
     for (int i = 1; i < argc; ++i)
         if (FindOption(argv[i]))

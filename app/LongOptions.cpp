@@ -1,5 +1,8 @@
 #include "app/LongOptions.h"
 
+#include "app/HackOptions.h"
+#include "app/NewSaver.h"
+
 #include "settings/MediaLists.h"
 #include "settings/SaverSetting.h"
 
@@ -43,7 +46,16 @@ void PrintUsage(std::ostream& out) {
            "  --scramble IN OUT      write the scrambled form of a picture file\n"
            "  --export OUT [--size WxH] [--fps N] [--seconds S | --rounds N] [--seed K]\n"
            "                         write this saver's slideshow as a video (.y4m, .mp4,\n"
-           "                         .webm, .mkv) or as PNG frames into a folder (OUT/)\n";
+           "                         .webm, .mkv) or as PNG frames into a folder (OUT/)\n"
+           "  --new-saver NAME --pictures DIR [--pictures DIR ...] [--music DIR ...]\n"
+           "           [--interval S] [--shuffle] [--title TEXT] [--dir D] [--force]\n"
+           "                         make a saver NAME showing the pictures of these folders\n"
+           "                         (stretched to fit, captions off, every effect, S seconds\n"
+           "                         a picture, default 5): NAME.002 and the program NAME\n"
+           "                         beside it in D, default $XDG_DATA_HOME/imagesaver/savers\n"
+           "  --list-savers [--dir D]\n"
+           "                         list the savers in that folder and their picture counts\n";
+    PrintHackOptionsHelp(out);
 }
 
 int UsageError(const std::string& message) {
@@ -78,6 +90,10 @@ int RunLongOption(int argc, char** argv) {
         return ExportCommand(rest);
     if (opt == "--scramble")
         return ScrambleCommand(rest);
+    if (opt == "--new-saver")
+        return NewSaverCommand(rest);
+    if (opt == "--list-savers")
+        return ListSaversCommand(rest);
     if (opt == "--dump-settings")
         return DumpSettingsCommand(rest);
     if (opt == "--help") {

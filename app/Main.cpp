@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/Forms.h"
 #include "app/HackMode.h"
+#include "app/HackOptions.h"
 #include "app/LongOptions.h"
 #include "app/Password.h"
 #include "platform/InstanceLock.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         // single-instance guard belongs to the Windows-style roles only.
         if (app::IsHackMode(argc, argv)) {
             settings::LoadSaverData();
+            app::ApplyHackOptions(argc, argv);
             return app::RunHackMode(argc, argv);
         }
         if (platform::AcquireInstanceLock("tarnwickscreensaverimage") ==

@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils x11-apps imagemagick lame sox
   ffmpeg
   libxss-dev openbox tint2 xfwm4 xfconf dbus-daemon xscreensaver xscreensaver-data
+  dpkg-dev lintian fakeroot file
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -230,11 +230,19 @@ std::string DataFolderFromRegistry(const std::string& baseName) {
 
 std::string DefaultDataFolder() {
     std::string user = EnvFolder("XDG_DATA_HOME", "/.local/share");
-    if (!user.empty() && DirectoryExists(user + "/imagesaver/"))
+    // The user's folder also holds the folder of savers made with --new-saver; only the
+    // data folder's own contents make it one.
+    if (!user.empty() && DirectoryExists(user + "/imagesaver/") &&
+        (DirectoryExists(user + "/imagesaver/sample/") ||
+         DirectoryExists(user + "/imagesaver/background/") ||
+         FileExists(user + "/imagesaver/readme.txt") ||
+         !DirectoryExists(user + "/imagesaver/savers/")))
         return user + "/imagesaver/";
-    // Installed beside the program (also after moving the whole installation), else the
-    // data folder of the source tree the build came from, else the configured install place.
-    std::string exeDir = ExeFolder();
+    // Installed beside the program file (also after moving the whole installation; a saver
+    // linked to the installed program finds it through the link), else the data folder of
+    // the source tree the build came from, else the configured install place.
+    std::string resolved = platform::ResolvedProgramFileName();
+    std::string exeDir = resolved.substr(0, resolved.rfind('/') + 1);
     if (!exeDir.empty() && DirectoryExists(exeDir + IMAGESAVER_DATA_FROM_BINDIR)) {
         std::error_code ec;
         auto installed = std::filesystem::canonical(exeDir + IMAGESAVER_DATA_FROM_BINDIR, ec);

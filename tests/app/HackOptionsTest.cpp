@@ -3,6 +3,7 @@
 
 #include "RunProgram.h"
 #include "app/HackMode.h"
+#include "app/HackOptions.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,7 @@ TEST(HackOptions, EveryOptionOfTheXscreensaverDescriptionIsKnown) {
         bool known = false;
         for (const app::THackOption& o : app::HackOptionTable())
             known = known || name == o.Name;
+        known = known || app::IsHackOption(option); // the options that override settings
         EXPECT_TRUE(known) << option;
         ++found;
     }

@@ -1,0 +1,55 @@
+#include "platform/ShellOpen.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string OpenableLink(std::string_view link) {
+    for (char c : link)
+        if (uint8_t(c) < 0x20 || c == 0x7F)
+            return {};
+    for (std::string_view scheme : {"http://", "https://", "mailto:"})
+        if (StartsWithNoCase(link, scheme))
+            return link.size() > scheme.size() ? std::string(link) : std::string();
+    if (StartsWithNoCase(link, "www.") && link.size() > 4)
+        return "http://" + std::string(link);
+    return {};
+}
+
+bool ShellOpen(std::string_view link) {
+    std::string address = OpenableLink(link);
+    if (address.empty())
+        return false;
+    std::string program = "xdg-open";
+    char* argv[] = {program.data(), address.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return false;
+    // The opener ends on its own; it is reaped in the background so no zombie stays behind.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+
+} // namespace platform

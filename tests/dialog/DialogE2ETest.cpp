@@ -1,0 +1,419 @@
+// The settings dialog of the real program on a private X server: its window, what OK, Enter,
+// Escape and Cancel do to the settings file, changes made through the controls, dragging, and
+// the links handed to the desktop's opener.
+#include <gtest/gtest.h>
+
+#include "e2e/XTestSupport.h"
+
+#include "dialog/ImageConfigFormPBackground.h"
+#include "dialog/ImageConfigFormPLogic.h"
+#include "platform/IniFile.h"
+
+#include <X11/Xatom.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+using namespace xtest;
+
+namespace {
+
+constexpr int ScreenW = 1024, ScreenH = 768;
+constexpr const char* Title = "Image Saver Setting";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first window below w (w included) with the given name.
+Window FindNamed(Display* d, Window w, const std::string& name) {
+    char* n = nullptr;
+    if (XFetchName(d, w, &n) && n) {
+        bool same = name == n;
+        XFree(n);
+        if (same)
+            return w;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = FindNamed(d, children[i], name);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+class DialogE2ETest : public ::testing::Test {
+protected:
+    std::string SettingsPath() const { return Saver.Path("imagesaver.002"); }
+
+    // Starts the settings dialog and waits until it is fully painted on screen.
+    std::unique_ptr<TProcess> Open(const std::map<std::string, std::string>& extraEnv = {}) {
+        auto env = Saver.Env(X);
+        for (const auto& [k, v] : extraEnv)
+            env[k] = v;
+        auto p = std::make_unique<TProcess>(std::vector<std::string>{Saver.Program(), "/c"}, env);
+        EXPECT_TRUE(WaitFor([&] { return Locate() && Painted(); }))
+            << "no dialog on screen: window " << Dialog << " at " << Left << "," << Top << " "
+            << Width << "x" << Height;
+        return p;
+    }
+
+    // Finds the dialog and where it is on the screen.
+    bool Locate() {
+        XSync(X.Dpy(), False);
+        Dialog = FindNamed(X.Dpy(), X.Root(), Title);
+        if (!Dialog)
+            return false;
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(X.Dpy(), Dialog, &a) || a.map_state != IsViewable)
+            return false;
+        Width = a.width;
+        Height = a.height;
+        Window child = 0;
+        XTranslateCoordinates(X.Dpy(), Dialog, X.Root(), 0, 0, &Left, &Top, &child);
+        return true;
+    }
+
+    // The background's left band and the default button's dark frame both show.
+    bool Painted() const {
+        static const gfx::Bitmap background = dialog::DialogBackground();
+        return X.PixelAt(Left + 5, Top + 200) == background.Pixel(5, 200) &&
+               X.PixelAt(Left + 265, Top + 305) == gfx::RGB(0, 0, 0);
+    }
+
+    // Input at a point of the dialog (its own coordinates).
+    void Click(int x, int y) {
+        X.XDo("mousemove " + std::to_string(Left + x) + " " + std::to_string(Top + y) + " click 1");
+    }
+    void ClickOK() { Click(265 + 36, 305 + 12); }
+    void ClickCancel() { Click(349 + 36, 305 + 12); }
+
+    std::string Key(const char* section, const char* key) const {
+        platform::TIniFile ini(SettingsPath());
+        return ini.ReadString(section, key, "<none>");
+    }
+
+    TXvfb X{ScreenW, ScreenH};
+    TSaverFolder Saver;
+    Window Dialog = 0;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+TEST_F(DialogE2ETest, BorderlessWindowCentredWithItsTitleAndTheKeyboardButNoGrab) {
+    Saver.WriteSettings("[Set]\nScrName=Harbour Lights\n");
+    auto dialog = Open();
+    EXPECT_EQ(Width, 442);
+    EXPECT_EQ(Height, 342);
+    EXPECT_EQ(Left, (ScreenW - 442) / 2);
+    EXPECT_EQ(Top, (ScreenH - 342) / 2);
+    // Asks the window manager for no decorations.
+    Atom hints = XInternAtom(X.Dpy(), "_MOTIF_WM_HINTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(X.Dpy(), Dialog, hints, 0, 5, False, AnyPropertyType, &type,
+                                 &format, &count, &after, &data),
+              Success);
+    ASSERT_TRUE(data && count >= 3);
+    auto* values = reinterpret_cast<long*>(data);
+    EXPECT_TRUE(values[0] & 2) << "decorations not set";
+    EXPECT_EQ(values[2], 0) << "decorations asked for";
+    XFree(data);
+    // The keyboard comes to it, and nothing is grabbed: another client can take the keyboard.
+    EXPECT_TRUE(WaitFor([&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(X.Dpy(), &focus, &revert);
+        return focus == Dialog;
+    }));
+    EXPECT_EQ(XGrabKeyboard(X.Dpy(), X.Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XUngrabKeyboard(X.Dpy(), CurrentTime);
+    EXPECT_EQ(XGrabPointer(X.Dpy(), X.Root(), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                           None, None, CurrentTime),
+              GrabSuccess);
+    XUngrabPointer(X.Dpy(), CurrentTime);
+    XSync(X.Dpy(), False);
+    ClickCancel();
+    EXPECT_EQ(dialog->WaitExit(), 0);
+}
+
+// A settings file in, OK pressed without touching anything, the keys the dialog edits out.
+struct TOkRow {
+    const char* Name;
+    const char* Settings;
+    bool WithMusic;
+    std::vector<std::pair<const char*, const char*>> Keys; // "Section/Key", value
+};
+
+void PrintTo(const TOkRow& r, std::ostream* os) {
+    *os << r.Name;
+}
+
+class DialogOkTest : public DialogE2ETest, public ::testing::WithParamInterface<TOkRow> {};
+
+TEST_P(DialogOkTest, OkWithoutChangesStoresWhatTheControlsShow) {
+    const TOkRow& row = GetParam();
+    std::string text = row.Settings;
+    if (row.WithMusic) {
+        std::ofstream(Saver.Path("song.mp3")) << "not really music";
+        text += "\n[Music]\n" + Saver.Path("song.mp3") + "=1\n";
+    }
+    Saver.WriteSettings(text);
+    auto dialog = Open();
+    ClickOK();
+    ASSERT_EQ(dialog->WaitExit(), 0);
+    for (const auto& [name, value] : row.Keys) {
+        std::string n = name;
+        std::string section = n.substr(0, n.find('/')), key = n.substr(n.find('/') + 1);
+        EXPECT_EQ(Key(section.c_str(), key.c_str()), value) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DialogOkTest,
+    ::testing::Values(
+        TOkRow{"NoFileWritesTheDefaults",
+               "",
+               false,
+               {{"Set/ImageInterval", "3"},
+                {"Set/EffectSpeed", "3"},
+                {"Set/StetchImage", "0"},
+                {"Set/RandomImage", "1"},
+                {"Set/BackgroundColor", "0"},
+                {"Set/PlayMusic", "0"},
+                {"Caption/ForceHide", "1"},
+                {"Set/MouseMove", "0"},
+                {"Set/MousePress", "1"},
+                {"Set/KeyboardPress", "1"},
+                {"Set/WebInterval", "10"},
+                {"Set/Author", "<none>"}}},
+        TOkRow{"ClampedLow",
+               "[Set]\nImageInterval=0\nEffectSpeed=0\nPlayMusic=1\n[Caption]\nPosition=3\n"
+               "ForceHide=0\n",
+               true,
+               {{"Set/ImageInterval", "1"},
+                {"Set/EffectSpeed", "1"},
+                {"Set/PlayMusic", "1"},
+                {"Caption/ForceHide", "0"}}},
+        TOkRow{"ClampedHigh",
+               "[Set]\nImageInterval=5000\nEffectSpeed=9\nPlayMusic=0\n[Caption]\nPosition=5\n"
+               "ForceHide=1\n",
+               true,
+               {{"Set/ImageInterval", "1000"},
+                {"Set/EffectSpeed", "5"},
+                {"Set/PlayMusic", "0"},
+                {"Caption/ForceHide", "1"}}},
+        TOkRow{"HiddenBoxesStoreMusicOffAndCaptionHidden",
+               "[Set]\nPlayMusic=1\n[Caption]\nPosition=0\nForceHide=0\n",
+               false,
+               {{"Set/PlayMusic", "0"}, {"Caption/ForceHide", "1"}, {"Caption/Position", "0"}}},
+        TOkRow{"EveryEditedKeyKeepsItsValue",
+               "[Set]\nStetchImage=1\nRandomImage=0\nBackgroundColor=1193046\nImageInterval=42\n"
+               "EffectSpeed=2\nMouseMove=1\nMousePress=0\nKeyboardPress=0\nShowCursor=1\n"
+               "OnlyEscKeyExit=1\nWebsite=http://example.org/\n[Caption]\nPosition=2\n",
+               false,
+               {{"Set/StetchImage", "1"},
+                {"Set/RandomImage", "0"},
+                {"Set/BackgroundColor", "1193046"},
+                {"Set/ImageInterval", "42"},
+                {"Set/EffectSpeed", "2"},
+                {"Set/MouseMove", "1"},
+                {"Set/MousePress", "0"},
+                {"Set/KeyboardPress", "0"},
+                {"Set/ShowCursor", "1"},
+                {"Set/OnlyEscKeyExit", "1"},
+                {"Caption/ForceHide", "0"},
+                {"Set/Website", "http://example.org/"}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DialogE2ETest, CancelLeavesTheFileByteForByte) {
+    const std::string text = "; a builder's file\r\n[Set]\r\nImageInterval = 7\r\nOdd key=kept\r\n"
+                             "[Caption]\r\nPosition=1\r\n[Pictures]\r\n/x/a.jpg=1\r\n";
+    Saver.WriteSettings(text);
+    struct stat before {};
+    ASSERT_EQ(stat(SettingsPath().c_str(), &before), 0);
+    auto dialog = Open();
+    Click(33 + 212 + 92 + 6, 119 + 15 + 24 + 8); // Stretch
+    ClickCancel();
+    ASSERT_EQ(dialog->WaitExit(), 0);
+    EXPECT_EQ(ReadFile(SettingsPath()), text);
+    struct stat after {};
+    ASSERT_EQ(stat(SettingsPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(DialogE2ETest, EnterActsAsOkAndEscapeDoesNothing) {
+    Saver.WriteSettings("[Set]\nImageInterval=12\n");
+    auto dialog = Open();
+    X.XDo("key Escape");
+    Settle();
+    ASSERT_TRUE(dialog->Running()) << "Escape closed the dialog";
+    EXPECT_EQ(ReadFile(SettingsPath()), "[Set]\nImageInterval=12\n");
+    X.XDo("key Return");
+    ASSERT_EQ(dialog->WaitExit(), 0);
+    EXPECT_EQ(Key("Set", "ImageInterval"), "12");
+    EXPECT_EQ(Key("Set", "EffectSpeed"), "3"); // written: the save happened
+}
+
+TEST_F(DialogE2ETest, ChangesMadeThroughTheControlsReachTheFile) {
+    Saver.WriteSettings("[Set]\nRandomImage=0\nStetchImage=0\nShowCursor=0\nImageInterval=3\n");
+    auto dialog = Open();
+    const int sx = 33, sy = 119;                // the pages' top-left corner
+    Click(sx + 212 + 92 + 6, sy + 71 + 20 + 8); // Shuffle
+    Click(sx + 212 + 92 + 6, sy + 15 + 24 + 8); // Stretch
+    Click(sx + 10 + 124 + 20, sy + 15 + 46 + 10);
+    X.XDo("key ctrl+a type 25");
+    Click(120, 105); // the Exit Conditions tab
+    // Round the pages by keyboard and back: Readme, Options, then Readme, Exit Conditions.
+    X.XDo("key ctrl+Tab key ctrl+Tab key ctrl+shift+Tab key ctrl+shift+Tab");
+    Click(sx + 30 + 6, sy + 115 + 8); // Show mouse cursor
+    ClickOK();
+    ASSERT_EQ(dialog->WaitExit(), 0);
+    EXPECT_EQ(Key("Set", "RandomImage"), "1");
+    EXPECT_EQ(Key("Set", "StetchImage"), "1");
+    EXPECT_EQ(Key("Set", "ImageInterval"), "25");
+    EXPECT_EQ(Key("Set", "ShowCursor"), "1");
+}
+
+TEST_F(DialogE2ETest, ATypedValueOutOfRangeIsStoredClampedEvenByEnter) {
+    Saver.WriteSettings("[Set]\nImageInterval=3\n");
+    auto dialog = Open();
+    Click(33 + 10 + 124 + 20, 119 + 15 + 46 + 10);
+    // Enter while the edit still has the focus: the text was never clamped on leaving it.
+    X.XDo("key ctrl+a type 5000");
+    X.XDo("key Return");
+    ASSERT_EQ(dialog->WaitExit(), 0);
+    EXPECT_EQ(Key("Set", "ImageInterval"), "1000");
+}
+
+TEST_F(DialogE2ETest, DraggingTheBackgroundMovesTheWindowByThePointersOffset) {
+    Saver.WriteSettings("[Set]\nScrName=Drag me\n");
+    auto dialog = Open();
+    const int startLeft = Left, startTop = Top;
+    // Pressing on the title or on the pages does not drag.
+    for (auto [x, y] : {std::pair{100, 45}, {200, 280}}) {
+        X.XDo("mousemove " + std::to_string(Left + x) + " " + std::to_string(Top + y) +
+              " mousedown 1 mousemove " + std::to_string(Left + x + 40) + " " +
+              std::to_string(Top + y + 20) + " mouseup 1");
+        Settle();
+        ASSERT_TRUE(Locate());
+        EXPECT_EQ(Left, startLeft) << x << "," << y;
+        EXPECT_EQ(Top, startTop) << x << "," << y;
+    }
+    // The left band of the picture drags, with any button.
+    X.XDo("mousemove " + std::to_string(Left + 8) + " " + std::to_string(Top + 200) +
+          " mousedown 3 mousemove " + std::to_string(Left + 30) + " " + std::to_string(Top + 210) +
+          " mousemove " + std::to_string(Left + 58) + " " + std::to_string(Top + 230) +
+          " mouseup 3");
+    EXPECT_TRUE(WaitFor([&] { return Locate() && Left == startLeft + 50 && Top == startTop + 30; }))
+        << Left << "," << Top;
+    ClickCancel();
+    EXPECT_EQ(dialog->WaitExit(), 0);
+}
+
+// Clicking a link hands its address to the desktop's opener, here a stand-in first on PATH
+// that writes down what it was given.
+struct TLinkRow {
+    const char* Name;
+    const char* Settings;
+    std::pair<int, int> Point;
+    std::string Opened; // empty: nothing may be opened
+};
+
+void PrintTo(const TLinkRow& r, std::ostream* os) {
+    *os << r.Name;
+}
+
+class DialogLinkTest : public DialogE2ETest, public ::testing::WithParamInterface<TLinkRow> {};
+
+TEST_P(DialogLinkTest, ClickOpensOnlyWebAndMailAddresses) {
+    const TLinkRow& row = GetParam();
+    const fs::path bin = Saver.Dir() / "bin", out = Saver.Dir() / "opened.txt";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << out.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    Saver.WriteSettings(std::string("[Set]\n") + row.Settings + "\n");
+    auto dialog = Open({{"PATH", bin.string() + ":" + std::getenv("PATH")}});
+    Click(row.Point.first, row.Point.second);
+    if (row.Opened.empty()) {
+        Settle();
+        EXPECT_FALSE(fs::exists(out)) << ReadFile(out.string());
+        // The opener does work: the maker's link reaches it.
+        Click(110, 314);
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(out) && !ReadFile(out.string()).empty(); }));
+        EXPECT_EQ(ReadFile(out.string()), std::string(dialog::MakerWebsite) + "\n");
+    } else {
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(out) && !ReadFile(out.string()).empty(); }));
+        EXPECT_EQ(ReadFile(out.string()), row.Opened + "\n");
+    }
+    ClickCancel();
+    EXPECT_EQ(dialog->WaitExit(), 0);
+}
+
+const std::pair<int, int> WebsitePoint{412, 69}, AuthorPoint{412, 54}, MakerPoint{110, 314};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DialogLinkTest,
+    ::testing::Values(TLinkRow{"Website", "Author=Ann\nWebsite=http://www.example.org/ann",
+                               WebsitePoint, "http://www.example.org/ann"},
+                      TLinkRow{"MailOnly", "Author=Ann\nScrEmail=ann@example.org", WebsitePoint,
+                               "mailto:ann@example.org"},
+                      TLinkRow{"AuthorIsTheMailLink",
+                               "Author=Ann\nWebsite=https://example.org/\nScrEmail=ann@example.org",
+                               AuthorPoint, "mailto:ann@example.org"},
+                      TLinkRow{"Maker", "", MakerPoint, dialog::MakerWebsite},
+                      TLinkRow{"FileAddressOpensNothing", "Author=Ann\nWebsite=file:///etc/passwd",
+                               WebsitePoint, ""},
+                      TLinkRow{"PathOpensNothing", "Author=Ann\nWebsite=/usr/bin/xterm",
+                               WebsitePoint, ""},
+                      TLinkRow{"OtherSchemeOpensNothing", "Author=Ann\nWebsite=smb://host/share",
+                               WebsitePoint, ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Under a real window manager new windows need not get the keyboard; the dialog asks for it so
+// that Enter still presses OK.
+TEST_F(DialogE2ETest, EnterWorksUnderAWindowManager) {
+    if (std::system("command -v openbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openbox is not installed";
+    TProcess wm({"openbox", "--sm-disable"},
+                {{"DISPLAY", X.Name()},
+                 {"HOME", Saver.Dir().string()},
+                 {"XDG_CONFIG_HOME", (Saver.Dir() / "config").string()}});
+    // The work area is among the last things openbox sets up as it starts.
+    Atom workArea = XInternAtom(X.Dpy(), "_NET_WORKAREA", False);
+    ASSERT_TRUE(WaitFor([&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool ok = XGetWindowProperty(X.Dpy(), X.Root(), workArea, 0, 4, False, XA_CARDINAL, &type,
+                                     &format, &count, &after, &data) == Success &&
+                  count == 4;
+        if (data)
+            XFree(data);
+        return ok;
+    })) << "openbox did not start";
+    Saver.WriteSettings("[Set]\nImageInterval=21\n");
+    auto dialog = Open();
+    EXPECT_TRUE(WaitFor([&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(X.Dpy(), &focus, &revert);
+        return focus == Dialog;
+    })) << "the dialog did not get the keyboard";
+    X.XDo("key Return");
+    ASSERT_EQ(dialog->WaitExit(), 0);
+    EXPECT_EQ(Key("Set", "ImageInterval"), "21");
+    EXPECT_EQ(Key("Set", "EffectSpeed"), "3");
+}
+
+} // namespace
