@@ -43,6 +43,7 @@ void PrintUsage(std::ostream& out) {
            "           --out FILE    draw one transition frame without a display\n"
            "  --gallery --old FILE --new FILE [--progress P] [--size WxH] --out FILE.png\n"
            "                         draw all effects side by side at one progress\n"
+           "  --list-effects         print the number and name of every effect\n"
            "  --scramble IN OUT      write the scrambled form of a picture file\n"
            "  --export OUT [--size WxH] [--fps N] [--seconds S | --rounds N] [--seed K]\n"
            "                         write this saver's slideshow as a video (.y4m, .mp4,\n"
@@ -88,6 +89,8 @@ int RunLongOption(int argc, char** argv) {
         return GalleryCommand(rest);
     if (opt == "--export")
         return ExportCommand(rest);
+    if (opt == "--list-effects")
+        return ListEffectsCommand(rest);
     if (opt == "--scramble")
         return ScrambleCommand(rest);
     if (opt == "--new-saver")

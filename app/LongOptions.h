@@ -17,6 +17,7 @@ int RunLongOption(int argc, char** argv);
 int DumpSettingsCommand(const std::vector<std::string>& args);
 int RenderCommand(const std::vector<std::string>& args);
 int GalleryCommand(const std::vector<std::string>& args);
+int ListEffectsCommand(const std::vector<std::string>& args);
 int ScrambleCommand(const std::vector<std::string>& args);
 int ExportCommand(const std::vector<std::string>& args);
 

@@ -4,6 +4,7 @@
 #include "app/HackOptions.h"
 #include "app/LongOptions.h"
 #include "app/Password.h"
+#include "base/Trace.h"
 #include "platform/InstanceLock.h"
 #include "settings/MediaLists.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         return 0;
     } catch (...) {
         // A saver shows no errors; it just ends, as every run of it does, with code 0.
+        base::TraceCurrentException("main");
         return 0;
     }
 }

@@ -1,11 +1,13 @@
-// --render and --gallery: transition frames drawn headless by the picture control itself, so a
-// user (or a test) sees exactly what the show would put on screen.
+// --render, --gallery and --list-effects: transition frames drawn headless by the frame
+// composition the picture control uses, so a user (or a test) sees exactly what the show would
+// put on screen.
 
 #include "app/LongOptions.h"
 
 #include "gfx/Codecs.h"
 #include "gfx/Draw.h"
 #include "gfx/Text.h"
+#include "picture/ComposeFrame.h"
 #include "picture/Skivoscreen.h"
 #include "platform/Random.h"
 
@@ -17,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -110,33 +113,49 @@ gfx::Bitmap LoadPicture(pic::TSkivoscreen& control, const std::string& path) {
     return picture.Bitmap();
 }
 
-// Renders the frame of style at progress the way a running transition does, with the old
-// content given directly (no screen to take it from). The control keeps the frame in
-// ScreenBitmap until the next call.
-const gfx::Bitmap& RenderOne(pic::TSkivoscreen& control, const gfx::Bitmap& oldContent,
-                             const gfx::Bitmap& newPicture, int style, int progress, int step,
-                             uint32_t seed) {
-    control.StopTransition();
-    control.SetManual(true);
-    control.Reverse = false;
-    control.Style = pic::TShowStyle(style);
-    control.SetStep(unsigned(step));
-    control.Picture().SetBitmap(newPicture);
-    control.StartTransition();
-    *control.OldBitmap() = oldContent;
-    // The frame at the current progress would not be drawn again by SetProgress.
+// The frame of style at progress, composed the way a running transition composes it, with the
+// old content given directly (no screen to take it from). The frame stays in screen.
+const gfx::Bitmap& RenderOne(gfx::Bitmap& screen, pic::TEffectScratch& scratch,
+                             const gfx::Bitmap& oldContent, const gfx::Bitmap& newPicture,
+                             int style, int progress, int step, uint32_t seed) {
+    screen.SetSize(newPicture.Width(), newPicture.Height());
     platform::RandSeed(seed);
-    if (control.Progress() == progress)
-        control.RenderFrame();
-    else
-        control.SetProgress(unsigned(progress));
-    return control.ScreenBitmap;
+    const pic::TFrameVars v =
+        pic::MakeFrameVars(newPicture.Width(), newPicture.Height(), progress, step);
+    pic::ComposeFrame(pic::Effect(style), v, oldContent, newPicture, screen, scratch);
+    return screen;
 }
 
 void PrepareControl(pic::TSkivoscreen& control) {
     control.SetAutoSize(false);
     control.PreparePictures = false;
     control.Color = 0;
+}
+
+// Words of text on lines no wider than width; a word wider than a line is cut with "...".
+std::vector<std::string> WrapText(gfx::FontFace& face, const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(start, end - start);
+        start = end + 1;
+        std::string joined = line.empty() ? word : line + " " + word;
+        if (face.TextWidth(joined) <= width || line.empty()) {
+            line = joined;
+        } else {
+            lines.push_back(line);
+            line = word;
+        }
+        while (face.TextWidth(line) > width && line.size() > 3)
+            line = line.substr(0, line.size() - 4) + "...";
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
 }
 
 // The old picture unscaled at the top-left of a black frame of the new picture's size.
@@ -192,9 +211,11 @@ int RenderCommand(const std::vector<std::string>& args) {
         PrepareControl(control);
         gfx::Bitmap oldPicture = LoadPicture(control, oldPath);
         gfx::Bitmap newPicture = LoadPicture(control, newPath);
-        control.SetBounds(0, 0, newPicture.Width(), newPicture.Height());
         gfx::Bitmap old = OldContent(oldPicture, newPicture.Width(), newPicture.Height());
-        return SaveResult(RenderOne(control, old, newPicture, style, progress, step, seed), out);
+        gfx::Bitmap screen;
+        pic::TEffectScratch scratch;
+        return SaveResult(RenderOne(screen, scratch, old, newPicture, style, progress, step, seed),
+                          out);
     });
 }
 
@@ -223,24 +244,49 @@ int GalleryCommand(const std::vector<std::string>& args) {
         gfx::Bitmap old(cellW, cellH, 0), fresh(cellW, cellH, 0);
         gfx::DrawScaled(old, old.Bounds(), oldPicture);
         gfx::DrawScaled(fresh, fresh.Bounds(), newPicture);
-        control.SetBounds(0, 0, cellW, cellH);
+        gfx::Bitmap screen;
+        pic::TEffectScratch scratch;
 
         std::shared_ptr<gfx::FontFace> face = gfx::FontFace::Open({"Arial", 9});
         const int columns = 16, rows = 8, gap = 4;
-        int label = face->TextHeight("0123456789") + 2;
+        // Each cell is labelled with its number and name, on up to three lines above it.
+        const int lineHeight = face->TextHeight("0123456789Ag") + 1;
+        const int label = 3 * lineHeight + 2;
         int pitchX = cellW + gap, pitchY = cellH + label + gap;
         gfx::Bitmap sheet(columns * pitchX + gap, rows * pitchY + gap, gfx::RGB(48, 48, 48));
-        for (int style = 0; style < 128; ++style) {
+        for (const pic::TEffect& effect : pic::Effects()) {
+            const int style = effect.Style;
             int x = gap + (style % columns) * pitchX, y = gap + (style / columns) * pitchY;
-            std::string number = std::to_string(style);
-            face->TextOut(sheet, x + (cellW - face->TextWidth(number)) / 2, y + 1, number,
-                          gfx::RGB(255, 255, 255));
-            const gfx::Bitmap& frame = RenderOne(control, old, fresh, style, progress, 4, 1);
+            std::vector<std::string> lines =
+                WrapText(*face, std::to_string(style) + " " + effect.Name, cellW);
+            if (lines.size() > 3) {
+                lines.resize(3);
+                lines[2] += "...";
+                while (face->TextWidth(lines[2]) > cellW && lines[2].size() > 3)
+                    lines[2].erase(lines[2].size() - 4, 1);
+            }
+            // Short labels sit on the line nearest the picture.
+            int ly = y + 1 + int(3 - lines.size()) * lineHeight;
+            for (const std::string& line : lines) {
+                face->TextOut(sheet, x + (cellW - face->TextWidth(line)) / 2, ly, line,
+                              gfx::RGB(255, 255, 255));
+                ly += lineHeight;
+            }
+            const gfx::Bitmap& frame =
+                RenderOne(screen, scratch, old, fresh, style, progress, 4, 1);
             gfx::DrawBitmap(sheet, x, y + label, frame);
         }
-        control.StopTransition();
         return SaveResult(sheet, out);
     });
+}
+
+int ListEffectsCommand(const std::vector<std::string>& args) {
+    if (!args.empty())
+        return Fail("--list-effects takes no arguments", 2);
+    for (const pic::TEffect& effect : pic::Effects())
+        std::cout << effect.Style << " " << effect.Name << "\n";
+    std::cout.flush();
+    return std::cout ? 0 : 1;
 }
 
 } // namespace app

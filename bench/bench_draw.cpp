@@ -53,8 +53,9 @@ void BM_MemcpyPhoto(benchmark::State& state) {
 void StretchFrame(benchmark::State& state, int sw, int sh, bool mirror) {
     const Bitmap src = Noise(sw, sh);
     Bitmap dst(FrameW, FrameH);
+    gfx::StretchScratch scratch;
     for (auto _ : state) {
-        gfx::StretchCopy(dst, dst.Bounds(), src, src.Bounds(), nullptr, mirror, mirror);
+        gfx::StretchCopy(dst, dst.Bounds(), src, src.Bounds(), nullptr, mirror, mirror, &scratch);
         benchmark::DoNotOptimize(dst.Bits());
     }
 }

@@ -4,9 +4,8 @@
 // Without arguments it prints the table and a summary per family against the targets; with
 // --benchmark_* arguments it runs the same work as ordinary Google Benchmark cases.
 
+#include "picture/ComposeFrame.h"
 #include "picture/Effects.h"
-#include "picture/Skivoscreen.h"
-#include "platform/MainThread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,24 +68,22 @@ gfx::Bitmap Photo(int w, int h, uint32_t seed) {
     return b;
 }
 
-// A headless control in manual mode with the old content set directly, ready for frames.
+// The frames of one style composed the way the picture control composes them, from bitmaps of
+// the bench's own.
 struct TBench {
-    pic::TSkivoscreen Control;
-    gfx::Bitmap Old, New;
+    gfx::Bitmap Screen, Old, New;
+    pic::TEffectScratch Scratch;
+    int Style = 0;
     explicit TBench(const TSize& size)
-        : Old(Photo(size.W, size.H, 1)), New(Photo(size.W, size.H, 2)) {
-        platform::SetMainThread();
-        Control.SetAutoSize(false);
-        Control.SetBounds(0, 0, size.W, size.H);
-        Control.SetManual(true);
-        Control.Picture().SetBitmap(New);
-    }
+        : Screen(size.W, size.H, 0), Old(Photo(size.W, size.H, 1)), New(Photo(size.W, size.H, 2)) {}
     void Begin(int style) {
-        Control.StopTransition();
-        Control.Style = pic::TShowStyle(style);
-        Control.StartTransition();
-        *Control.OldBitmap() = Old;
-        Control.SetProgress(1);
+        Style = style;
+        Frame(1);
+    }
+    void Frame(int progress) {
+        pic::ComposeFrame(pic::Effect(Style),
+                          pic::MakeFrameVars(New.Width(), New.Height(), progress, 4), Old, New,
+                          Screen, Scratch);
     }
 };
 
@@ -164,21 +161,20 @@ int PrintTable(int frames) {
             // A first pass lets storage that frames reuse grow to its size; the second is
             // timed, and any allocation in it is one per frame.
             for (int i = 0; i < frames; ++i)
-                bench.Control.SetProgress(unsigned(ProgressAt(i, frames)));
+                bench.Frame(ProgressAt(i, frames));
             std::vector<double> times;
             times.reserve(size_t(frames));
             long allocs = 0;
             for (int i = 0; i < frames; ++i) {
                 long a0 = Allocations.load();
                 double t0 = Now();
-                bench.Control.SetProgress(unsigned(ProgressAt(i, frames)));
+                bench.Frame(ProgressAt(i, frames));
                 times.push_back(Now() - t0);
                 allocs = std::max(allocs, Allocations.load() - a0);
             }
             rows[style].Ms[s] = Median(times);
             rows[style].Allocs = std::max(rows[style].Allocs, allocs);
         }
-        bench.Control.StopTransition();
         // Measured again at the end: the ratio is against the slower of the two, so a
         // machine busy for a moment does not flatter the frames.
         copyMs[s] = std::max(copyMs[s], MemcpyMs(Sizes[s]));
@@ -252,11 +248,10 @@ void BM_RenderFrame(benchmark::State& state) {
     bench.Begin(style);
     int i = 0;
     for (auto _ : state) {
-        // Alternating progress values, so every call renders a frame.
-        bench.Control.SetProgress(unsigned(ProgressAt(i % 32, 32)));
+        // Alternating progress values, as a running transition draws them.
+        bench.Frame(ProgressAt(i % 32, 32));
         ++i;
     }
-    bench.Control.StopTransition();
 }
 
 } // namespace

@@ -3,7 +3,56 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GFX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GFX_ASAN 1
+#endif
+#endif
+#ifdef GFX_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace gfx {
+
+namespace {
+
+// Storage [used, capacity) of a bitmap holds no pixel of the current size.
+void PoisonStale(std::vector<uint8_t>& data, size_t used) {
+#ifdef GFX_ASAN
+    if (data.size() > used)
+        ASAN_POISON_MEMORY_REGION(data.data() + used, data.size() - used);
+#else
+    (void)data;
+    (void)used;
+#endif
+}
+
+void UnpoisonAll(std::vector<uint8_t>& data) {
+#ifdef GFX_ASAN
+    if (!data.empty())
+        ASAN_UNPOISON_MEMORY_REGION(data.data(), data.size());
+#else
+    (void)data;
+#endif
+}
+
+} // namespace
+
+Bitmap::Bitmap(const Bitmap& o)
+    : FWidth(o.FWidth), FHeight(o.FHeight),
+      FData(o.FData.begin(),
+            o.FData.begin() + std::ptrdiff_t(std::min(o.ByteSize(), o.FData.size()))) {}
+
+Bitmap& Bitmap::operator=(const Bitmap& o) {
+    if (this == &o)
+        return *this;
+    SetSize(o.FWidth, o.FHeight);
+    if (ByteSize() > 0)
+        std::memcpy(FData.data(), o.FData.data(), ByteSize());
+    return *this;
+}
 
 void CheckPictureSize(int64_t w, int64_t h) {
     if (w < 0 || h < 0 || (w > 0 && h > MaxPicturePixels / w))
@@ -16,8 +65,11 @@ void Bitmap::SetSize(int w, int h) {
     CheckPictureSize(w, h);
     FWidth = w;
     FHeight = h;
+    // Growing copies the old storage, all of which must be readable then.
+    UnpoisonAll(FData);
     if (FData.size() < ByteSize())
         FData.resize(ByteSize());
+    PoisonStale(FData, ByteSize());
 }
 
 void Bitmap::Resize(int w, int h, TColor fill) {

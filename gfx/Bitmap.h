@@ -2,6 +2,7 @@
 // A 24-bit picture: three bytes per pixel in blue, green, red order, rows one after another
 // with no padding (so a whole frame is one contiguous block).
 
+#include "base/Verify.h"
 #include "gfx/Geometry.h"
 
 #include <cstddef>
@@ -45,6 +46,11 @@ public:
         SetSize(w, h);
         Fill(fill);
     }
+    // Copies take the pixels only, not the storage a larger earlier size left behind.
+    Bitmap(const Bitmap& o);
+    Bitmap& operator=(const Bitmap& o);
+    Bitmap(Bitmap&&) noexcept = default;
+    Bitmap& operator=(Bitmap&&) noexcept = default;
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -53,13 +59,20 @@ public:
     size_t ByteSize() const { return Stride() * size_t(FHeight); }
     Rect Bounds() const { return {0, 0, FWidth, FHeight}; }
 
-    uint8_t* ScanLine(int y) { return FData.data() + size_t(y) * Stride(); }
-    const uint8_t* ScanLine(int y) const { return FData.data() + size_t(y) * Stride(); }
+    uint8_t* ScanLine(int y) {
+        VERIFY(y >= 0 && y < FHeight, "row inside the bitmap");
+        return FData.data() + size_t(y) * Stride();
+    }
+    const uint8_t* ScanLine(int y) const {
+        VERIFY(y >= 0 && y < FHeight, "row inside the bitmap");
+        return FData.data() + size_t(y) * Stride();
+    }
     uint8_t* Bits() { return FData.data(); }
     const uint8_t* Bits() const { return FData.data(); }
 
     // New size with unspecified contents; keeps the storage when it is large enough, so
-    // per-frame work bitmaps do not allocate.
+    // per-frame work bitmaps do not allocate. Under AddressSanitizer the storage beyond the
+    // new size is poisoned, so reading or writing past the last row is caught.
     void SetSize(int w, int h);
     // New size keeping the top-left pixels; new area is filled with Fill.
     void Resize(int w, int h, TColor fill);

@@ -1,6 +1,9 @@
 #include "gfx/Draw.h"
 
+#include "gfx/Bands.h"
 #include "gfx/CopySpan.h"
+#include "gfx/DrawSsse3.h"
+#include "gfx/Simd.h"
 
 #include <algorithm>
 #include <array>
@@ -9,10 +12,6 @@
 #include <span>
 #include <utility>
 #include <vector>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace gfx {
 
@@ -69,27 +68,18 @@ void CopyThroughRegion(Bitmap& dst, const Bitmap& src, const Region& rgn) {
     if (&dst == &src)
         return;
     const Rect bounds = dst.Bounds().Intersect(src.Bounds());
-    const std::span<const Rect> rects = rgn.Rects();
-    // The rectangles come in bands sharing Top and Bottom. Walking a band row by row touches
-    // each row once; rectangle by rectangle, narrow columns would sweep the band many times.
-    for (size_t first = 0; first < rects.size();) {
-        size_t end = first + 1;
-        while (end < rects.size() && rects[end].Top == rects[first].Top)
-            ++end;
-        const int top = std::max(rects[first].Top, bounds.Top);
-        const int bottom = std::min(rects[first].Bottom, bounds.Bottom);
-        for (int y = top; y < bottom; ++y) {
+    for (const TBand& band : ForEachBand(rgn.Rects(), bounds.Top, bounds.Bottom)) {
+        for (int y = band.Top; y < band.Bottom; ++y) {
             uint8_t* out = dst.ScanLine(y);
             const uint8_t* in = src.ScanLine(y);
-            for (size_t i = first; i < end; ++i) {
-                const int left = std::max(rects[i].Left, bounds.Left);
-                const int right = std::min(rects[i].Right, bounds.Right);
+            for (const Rect& r : band.Rects) {
+                const int left = std::max(r.Left, bounds.Left);
+                const int right = std::min(r.Right, bounds.Right);
                 if (right > left)
                     CopySpan(out + size_t(left) * 3, in + size_t(left) * 3,
                              size_t(right - left) * 3);
             }
         }
-        first = end;
     }
 }
 
@@ -156,18 +146,7 @@ struct TShufflePlan {
     const uint8_t* Masks = nullptr;  // 16 bytes per window; 0x80 clears a byte
 };
 
-constexpr int ChunkPixels = 5;
-
-// Storage for the maps and plans, kept per thread so repeated frames allocate nothing.
-struct TStretchScratch {
-    std::vector<uint32_t> Columns, Rows, Bases;
-    std::vector<uint8_t> Masks;
-};
-
-TStretchScratch& Scratch() {
-    thread_local TStretchScratch scratch;
-    return scratch;
-}
+using ssse3::ChunkPixels;
 
 template <class T> T* Reserve(std::vector<T>& v, size_t n) {
     if (v.size() < n)
@@ -177,45 +156,13 @@ template <class T> T* Reserve(std::vector<T>& v, size_t n) {
 
 #if defined(__x86_64__)
 
-bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-
-// Each chunk's 15 bytes as positions in its windows. Two windows read as one of 32 bytes: the
-// first mask takes positions below 16 and sets the high bit (which clears) on the others, the
-// second the reverse.
-__attribute__((target("ssse3"))) void BuildMasks(const uint32_t* xoff, const uint32_t* bases,
-                                                 int count, int loads, uint8_t* masks) {
-    const __m128i first4 = _mm_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1);
-    const __m128i fifth =
-        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, -1);
-    const __m128i component = _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0);
-    __m128i* out = reinterpret_cast<__m128i*>(masks);
-    for (int j = 0; j < count; ++j) {
-        const uint32_t* px = xoff + size_t(j) * ChunkPixels;
-        const __m128i base = _mm_set1_epi32(int(bases[j]));
-        const __m128i a =
-            _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), base);
-        const __m128i b = _mm_sub_epi32(_mm_cvtsi32_si128(int(px[4])), base);
-        const __m128i at = _mm_add_epi8(
-            _mm_or_si128(_mm_shuffle_epi8(a, first4), _mm_shuffle_epi8(b, fifth)), component);
-        if (loads == 1) {
-            _mm_storeu_si128(out + j, at);
-        } else {
-            _mm_storeu_si128(out + 2 * j, _mm_add_epi8(at, _mm_set1_epi8(0x70)));
-            _mm_storeu_si128(out + 2 * j + 1, _mm_sub_epi8(at, _mm_set1_epi8(16)));
-        }
-    }
-}
-
 // Every window lies inside the source row, so the shuffles may read a source's last row too.
 TShufflePlan BuildShufflePlan(const uint32_t* xoff, int n, size_t srcStride,
-                              TStretchScratch& scratch) {
+                              StretchScratch& scratch) {
     TShufflePlan plan;
     // The last chunk's 16th byte must still belong to the row.
     const int count = int((int64_t(n) * 3 - 1) / (3 * ChunkPixels));
-    if (!HasSsse3() || count <= 0)
+    if (!UseSsse3() || count <= 0)
         return plan;
     // First each chunk's lowest source byte and the widest chunk, then the masks.
     uint32_t* bases = Reserve(scratch.Bases, size_t(count));
@@ -234,7 +181,7 @@ TShufflePlan BuildShufflePlan(const uint32_t* xoff, int n, size_t srcStride,
     const uint32_t lastBase = uint32_t(srcStride) - 16 * uint32_t(loads);
     for (int j = 0; j < count; ++j)
         bases[j] = std::min(bases[j], lastBase);
-    BuildMasks(xoff, bases, count, loads, masks);
+    ssse3::BuildMasks(xoff, bases, count, loads, masks);
     plan.Loads = loads;
     plan.Count = count;
     plan.Bases = bases;
@@ -242,37 +189,11 @@ TShufflePlan BuildShufflePlan(const uint32_t* xoff, int n, size_t srcStride,
     return plan;
 }
 
-__attribute__((target("ssse3"))) void ShuffleChunks1(uint8_t* out, const uint8_t* in,
-                                                     const uint32_t* bases, const uint8_t* masks,
-                                                     int j0, int j1) {
-    for (int j = j0; j < j1; ++j) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + bases[j]));
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks) + j);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(j) * 3 * ChunkPixels),
-                         _mm_shuffle_epi8(v, m));
-    }
-}
-
-__attribute__((target("ssse3"))) void ShuffleChunks2(uint8_t* out, const uint8_t* in,
-                                                     const uint32_t* bases, const uint8_t* masks,
-                                                     int j0, int j1) {
-    for (int j = j0; j < j1; ++j) {
-        const uint8_t* w = in + bases[j];
-        const __m128i* m = reinterpret_cast<const __m128i*>(masks) + 2 * j;
-        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)),
-                                           _mm_loadu_si128(m));
-        const __m128i b = _mm_shuffle_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16)), _mm_loadu_si128(m + 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(j) * 3 * ChunkPixels),
-                         _mm_or_si128(a, b));
-    }
-}
-
 void ShuffleChunks(const TShufflePlan& plan, uint8_t* out, const uint8_t* in, int j0, int j1) {
     if (plan.Loads == 1)
-        ShuffleChunks1(out, in, plan.Bases, plan.Masks, j0, j1);
+        ssse3::ShuffleChunks1(out, in, plan.Bases, plan.Masks, j0, j1);
     else
-        ShuffleChunks2(out, in, plan.Bases, plan.Masks, j0, j1);
+        ssse3::ShuffleChunks2(out, in, plan.Bases, plan.Masks, j0, j1);
 }
 
 #else
@@ -306,7 +227,7 @@ void StretchSpan(uint8_t* out, const uint8_t* in, const uint32_t* xoff, int a, i
 } // namespace
 
 void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn, const Region* clip,
-                 bool mirrorX, bool mirrorY) {
+                 bool mirrorX, bool mirrorY, StretchScratch* scratchIn) {
     if (d.IsEmpty())
         return;
     const Rect s = sIn.Intersect(src.Bounds());
@@ -319,13 +240,14 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
         return;
     if (&dst == &src) {
         const Bitmap copy = src;
-        StretchCopy(dst, d, copy, s, clip, mirrorX, mirrorY);
+        StretchCopy(dst, d, copy, s, clip, mirrorX, mirrorY, scratchIn);
         return;
     }
 
     const int dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
     const bool identityX = sw == dw && !mirrorX;
-    TStretchScratch& scratch = Scratch();
+    StretchScratch local;
+    StretchScratch& scratch = scratchIn ? *scratchIn : local;
     uint32_t* srcRow = Reserve(scratch.Rows, size_t(vis.Height()));
     TNearestWalk rowWalk(vis.Top - d.Top, sh, dh);
     int distinctRows = 0;
@@ -351,22 +273,17 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
     // Without a clip the visible rectangle is the one band. With one, each band of the clip is
     // walked row by row, so a row is finished before the next and can be repeated.
     const std::span<const Rect> rects = clip ? clip->Rects() : std::span<const Rect>(&vis, 1);
-    for (size_t first = 0; first < rects.size();) {
-        size_t end = first + 1;
-        while (end < rects.size() && rects[end].Top == rects[first].Top)
-            ++end;
-        const int top = std::max(rects[first].Top, vis.Top);
-        const int bottom = std::min(rects[first].Bottom, vis.Bottom);
-        for (int y = top; y < bottom; ++y) {
+    for (const TBand& band : ForEachBand(rects, vis.Top, vis.Bottom)) {
+        for (int y = band.Top; y < band.Bottom; ++y) {
             const uint32_t sy = srcRow[y - vis.Top];
             uint8_t* out = dst.ScanLine(y);
             // Enlarging vertically repeats rows: copy the finished one.
-            const bool repeat = y > top && sy == srcRow[y - 1 - vis.Top];
+            const bool repeat = y > band.Top && sy == srcRow[y - 1 - vis.Top];
             const uint8_t* in = repeat ? out - dst.Stride() : src.ScanLine(int(sy));
             const bool wideReadsOk = int(sy) + 1 < src.Height();
-            for (size_t i = first; i < end; ++i) {
-                const int left = std::max(rects[i].Left, vis.Left);
-                const int right = std::min(rects[i].Right, vis.Right);
+            for (const Rect& r : band.Rects) {
+                const int left = std::max(r.Left, vis.Left);
+                const int right = std::min(r.Right, vis.Right);
                 if (right <= left)
                     continue;
                 const size_t bytes = size_t(right - left) * 3;
@@ -380,7 +297,6 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
                                 right - vis.Left, plan, wideReadsOk);
             }
         }
-        first = end;
     }
 }
 

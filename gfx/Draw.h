@@ -5,6 +5,9 @@
 #include "gfx/Bitmap.h"
 #include "gfx/Region.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace gfx {
 
 void FillRect(Bitmap& dst, const Rect& r, TColor c);
@@ -21,8 +24,16 @@ void CopyThroughRegion(Bitmap& dst, const Bitmap& src, const Region& rgn);
 // pixels stay the same). A d or s without area draws nothing. Parts of d outside dst, and
 // outside clip when given, are cut off; source pixels are only read from inside src (s is cut
 // to src's bounds first, the way the stretching copy of a bitmap canvas does).
+//
+// The copy works out maps of rows and columns first; scratch, when given, keeps their storage
+// from call to call so that repeated frames allocate nothing.
+struct StretchScratch {
+    std::vector<uint32_t> Columns, Rows, Bases;
+    std::vector<uint8_t> Masks;
+};
 void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& s,
-                 const Region* clip = nullptr, bool mirrorX = false, bool mirrorY = false);
+                 const Region* clip = nullptr, bool mirrorX = false, bool mirrorY = false,
+                 StretchScratch* scratch = nullptr);
 
 // Fitting a photo: the whole of src drawn into rectangle d of dst with a proper filter (area
 // average when shrinking, smooth when enlarging), clipped to dst.

@@ -1,13 +1,18 @@
 #pragma once
-// The transition effects as one table indexed by style number. Each effect is a short function
-// of the frame variables: rectangle styles list pieces (D from S), region styles build the
-// region the new picture shows through, pixel styles draw straight into the frame. Geometry is
-// kept apart from pixels so it can be checked without drawing.
+// The transition effects as one table of 128 rows, one per style number. Each effect is a short
+// function of the frame variables: rectangle styles list pieces (D from S), region styles build
+// the region the new picture shows through, pixel styles draw straight into the frame. Geometry
+// is kept apart from pixels so it can be checked without drawing.
+//
+// The rows live in Effects.cpp; the functions they name live with their families
+// (EffectsRect.cpp for pieces, EffectsShape.cpp for regions and pixels).
 
 #include "gfx/Bitmap.h"
+#include "gfx/Draw.h"
 #include "gfx/Region.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace pic {
@@ -32,11 +37,18 @@ struct TPiece {
     friend bool operator==(const TPiece&, const TPiece&) = default;
 };
 
-// Storage an effect may reuse from frame to frame so that frames do not allocate.
+// Storage that effects and frame composition reuse from frame to frame so that frames do not
+// allocate.
 struct TEffectScratch {
     std::vector<TPiece> Pieces;
     std::vector<gfx::Rect> Rects;
     gfx::Region Tmp;
+    gfx::Region Frame;            // the region a region style shows the new picture through
+    std::vector<gfx::Rect> Shape; // one triangle of the mosaic
+    std::vector<int> Widths;      // its span widths row by row
+    std::vector<gfx::Rect> Changed;
+    std::vector<uint64_t> Cells; // the sparkle cells present in a row
+    gfx::StretchScratch Stretch; // row and column maps of scaled pieces
 };
 
 enum class TEffectKind : uint8_t {
@@ -54,19 +66,51 @@ using TRegionFn = void (*)(const TFrameVars& v, gfx::Region& rgn, TEffectScratch
 // Draws into screen, which holds the old content; picture is the new picture (same size).
 using TPixelFn = void (*)(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
 
+// One row of the table. Exactly the function of its kind is set (none for the cut).
 struct TEffect {
+    int Style = -1;
+    const char* Name = "";
     TEffectKind Kind = TEffectKind::None;
     TPieceFn Pieces = nullptr;
     TRegionFn Region = nullptr;
     TPixelFn Pixels = nullptr;
 };
 
-// The table: entries 0..127; anything above is TEffectKind::None.
-const TEffect& Effect(int style);
+constexpr int EffectCount = 128;
 
-// The families fill their parts of the table (index = style number, null elsewhere).
-extern const TPieceFn PieceEffects[128];
-extern const TRegionFn RegionEffects[128];
-extern const TPixelFn PixelEffects[128];
+// Row `style` of the table; anything outside 0..127 is a row of kind None.
+const TEffect& Effect(int style);
+// All rows, in style order.
+std::span<const TEffect> Effects();
+
+// --- The families' functions, as the table names them -------------------------------------
+
+// Styles 1..34: one-axis style k (1..17), horizontal or turned on its side.
+void AxisPieces(int k, bool vertical, const TFrameVars& v, std::vector<TPiece>& pieces);
+template <int K> void Horizontal(const TFrameVars& v, std::vector<TPiece>& pieces) {
+    AxisPieces(K, false, v, pieces);
+}
+template <int K> void Vertical(const TFrameVars& v, std::vector<TPiece>& pieces) {
+    AxisPieces(K, true, v, pieces);
+}
+// Styles 35..57: corners, centre, edges and quadrants.
+void TwoAxisPieces(int style, const TFrameVars& v, std::vector<TPiece>& pieces);
+template <int Style> void TwoAxis(const TFrameVars& v, std::vector<TPiece>& pieces) {
+    TwoAxisPieces(Style, v, pieces);
+}
+
+// Region styles: bands, torn edges, curves, triangles, sparkles and the dissolve.
+void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch);
+template <int Style> void Shape(const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch) {
+    BuildShapeRegion(Style, v, rgn, scratch);
+}
+
+// Style 118 and the rotations 119..122.
+void CrossFade(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
+void RotateIn(int style, const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
+template <int Style>
+void Rotation(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
+    RotateIn(Style, v, picture, screen);
+}
 
 } // namespace pic

@@ -1,6 +1,6 @@
 // The rectangle styles 1..57. Each lists its pieces (D of the frame from S of the new picture)
-// in drawing order; RenderFrame draws the earlier pieces at every progress and the last one only
-// between the ends.
+// in drawing order; ComposeFrame draws the earlier pieces at every progress and the last one
+// only between the ends.
 //
 // Styles 18..34 are styles 1..17 turned on their side. Every piece of those styles spans the
 // whole frame across the axis of travel, so a style is written once as spans along one axis
@@ -108,19 +108,6 @@ int AxisSpans(int k, int len, int dist, std::array<TSpan, 2>& out) {
         return 2;
     default:
         return 0;
-    }
-}
-
-template <int K, bool Vertical> void AxisStyle(const TFrameVars& v, std::vector<TPiece>& pieces) {
-    pieces.clear();
-    std::array<TSpan, 2> spans;
-    const int count = Vertical ? AxisSpans(K, v.H, v.Y, spans) : AxisSpans(K, v.W, v.X, spans);
-    for (int i = 0; i < count; ++i) {
-        const TSpan& t = spans[size_t(i)];
-        if (Vertical)
-            pieces.push_back({{0, t.D0, v.W, t.D1}, {0, t.S0, v.W, t.S1}, false, t.Mirror});
-        else
-            pieces.push_back({{t.D0, 0, t.D1, v.H}, {t.S0, 0, t.S1, v.H}, t.Mirror, false});
     }
 }
 
@@ -242,25 +229,31 @@ void Style57(const TFrameVars& v, std::vector<TPiece>& p) {
     Add(p, {0, h - y, w / 2 + 1, h + (h - v.Y) / 2}, {0, h / 2 + 1, w / 2 + 1, h});
 }
 
-template <int K> constexpr TPieceFn Horizontal = AxisStyle<K, false>;
-template <int K> constexpr TPieceFn Vertical = AxisStyle<K, true>;
+constexpr TPieceFn TwoAxisStyles[] = {
+    Style35, Style36, Style37, Style38, Style39, Style40, Style41, Style42,
+    Style43, Style44, Style45, Style46, Style47, Style48, Style49, Style50,
+    Style51, Style52, Style53, Style54, Style55, Style56, Style57,
+};
 
 } // namespace
 
-// Indexed by style number; the rest of the table belongs to the other families.
-const TPieceFn PieceEffects[128] = {
-    nullptr,
-    // 1..17
-    Horizontal<1>, Horizontal<2>, Horizontal<3>, Horizontal<4>, Horizontal<5>, Horizontal<6>,
-    Horizontal<7>, Horizontal<8>, Horizontal<9>, Horizontal<10>, Horizontal<11>, Horizontal<12>,
-    Horizontal<13>, Horizontal<14>, Horizontal<15>, Horizontal<16>, Horizontal<17>,
-    // 18..34
-    Vertical<1>, Vertical<2>, Vertical<3>, Vertical<4>, Vertical<5>, Vertical<6>, Vertical<7>,
-    Vertical<8>, Vertical<9>, Vertical<10>, Vertical<11>, Vertical<12>, Vertical<13>, Vertical<14>,
-    Vertical<15>, Vertical<16>, Vertical<17>,
-    // 35..57
-    Style35, Style36, Style37, Style38, Style39, Style40, Style41, Style42, Style43, Style44,
-    Style45, Style46, Style47, Style48, Style49, Style50, Style51, Style52, Style53, Style54,
-    Style55, Style56, Style57};
+void AxisPieces(int k, bool vertical, const TFrameVars& v, std::vector<TPiece>& pieces) {
+    pieces.clear();
+    std::array<TSpan, 2> spans;
+    const int count = vertical ? AxisSpans(k, v.H, v.Y, spans) : AxisSpans(k, v.W, v.X, spans);
+    for (int i = 0; i < count; ++i) {
+        const TSpan& t = spans[size_t(i)];
+        if (vertical)
+            pieces.push_back({{0, t.D0, v.W, t.D1}, {0, t.S0, v.W, t.S1}, false, t.Mirror});
+        else
+            pieces.push_back({{t.D0, 0, t.D1, v.H}, {t.S0, 0, t.S1, v.H}, t.Mirror, false});
+    }
+}
+
+void TwoAxisPieces(int style, const TFrameVars& v, std::vector<TPiece>& pieces) {
+    pieces.clear();
+    if (style >= 35 && style <= 57)
+        TwoAxisStyles[style - 35](v, pieces);
+}
 
 } // namespace pic

@@ -10,38 +10,80 @@ namespace pic {
 
 namespace {
 
-// How a band or torn-edge style takes its distances from the frame: 0 (unused), X or Y, or
-// twice that (the bars that fill even rows first and odd rows after).
+using B = TBandKind;
+using T = TTornKind;
+
+// How a band style takes its distances from the frame: 0 (unused), X or Y, or twice that (the
+// bars that fill even rows first and odd rows after).
 struct TBandRow {
     int Style;
     int AMul, BMul;
     bool Snap;
-    int RowKind, ColKind;
+    TBandKind RowKind, ColKind;
 };
 
+// clang-format off
 constexpr TBandRow BandStyles[] = {
-    {60, 2, 0, true, 1, 0},  {61, 2, 0, true, 2, 0},  {62, 2, 0, true, 4, 0},
-    {63, 2, 0, true, 5, 0},  {64, 1, 0, false, 3, 0}, {71, 0, 2, true, 0, 1},
-    {72, 0, 2, true, 0, 2},  {73, 0, 2, true, 0, 4},  {74, 0, 2, true, 0, 5},
-    {75, 0, 1, false, 0, 3}, {86, 2, 2, true, 1, 1},  {87, 2, 2, true, 1, 2},
-    {88, 2, 2, true, 2, 1},  {89, 2, 2, true, 2, 2},  {90, 2, 2, true, 4, 4},
-    {91, 2, 2, true, 4, 5},  {92, 2, 2, true, 5, 4},  {93, 2, 2, true, 5, 5},
-    {94, 1, 1, true, 1, 3},  {95, 1, 1, true, 2, 3},  {96, 1, 1, true, 3, 1},
-    {97, 1, 1, true, 3, 2},  {98, 1, 1, false, 3, 3},
+    {.Style =  60, .AMul = 2, .BMul = 0, .Snap = true,  .RowKind = B::FromEnd,      .ColKind = B::None},
+    {.Style =  61, .AMul = 2, .BMul = 0, .Snap = true,  .RowKind = B::FromStart,    .ColKind = B::None},
+    {.Style =  62, .AMul = 2, .BMul = 0, .Snap = true,  .RowKind = B::StartThenEnd, .ColKind = B::None},
+    {.Style =  63, .AMul = 2, .BMul = 0, .Snap = true,  .RowKind = B::EndThenStart, .ColKind = B::None},
+    {.Style =  64, .AMul = 1, .BMul = 0, .Snap = false, .RowKind = B::Comb,         .ColKind = B::None},
+    {.Style =  71, .AMul = 0, .BMul = 2, .Snap = true,  .RowKind = B::None,         .ColKind = B::FromEnd},
+    {.Style =  72, .AMul = 0, .BMul = 2, .Snap = true,  .RowKind = B::None,         .ColKind = B::FromStart},
+    {.Style =  73, .AMul = 0, .BMul = 2, .Snap = true,  .RowKind = B::None,         .ColKind = B::StartThenEnd},
+    {.Style =  74, .AMul = 0, .BMul = 2, .Snap = true,  .RowKind = B::None,         .ColKind = B::EndThenStart},
+    {.Style =  75, .AMul = 0, .BMul = 1, .Snap = false, .RowKind = B::None,         .ColKind = B::Comb},
+    {.Style =  86, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::FromEnd,      .ColKind = B::FromEnd},
+    {.Style =  87, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::FromEnd,      .ColKind = B::FromStart},
+    {.Style =  88, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::FromStart,    .ColKind = B::FromEnd},
+    {.Style =  89, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::FromStart,    .ColKind = B::FromStart},
+    {.Style =  90, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::StartThenEnd, .ColKind = B::StartThenEnd},
+    {.Style =  91, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::StartThenEnd, .ColKind = B::EndThenStart},
+    {.Style =  92, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::EndThenStart, .ColKind = B::StartThenEnd},
+    {.Style =  93, .AMul = 2, .BMul = 2, .Snap = true,  .RowKind = B::EndThenStart, .ColKind = B::EndThenStart},
+    {.Style =  94, .AMul = 1, .BMul = 1, .Snap = true,  .RowKind = B::FromEnd,      .ColKind = B::Comb},
+    {.Style =  95, .AMul = 1, .BMul = 1, .Snap = true,  .RowKind = B::FromStart,    .ColKind = B::Comb},
+    {.Style =  96, .AMul = 1, .BMul = 1, .Snap = true,  .RowKind = B::Comb,         .ColKind = B::FromEnd},
+    {.Style =  97, .AMul = 1, .BMul = 1, .Snap = true,  .RowKind = B::Comb,         .ColKind = B::FromStart},
+    {.Style =  98, .AMul = 1, .BMul = 1, .Snap = false, .RowKind = B::Comb,         .ColKind = B::Comb},
 };
+// clang-format on
 
-struct TKindRow {
+struct TTornRow {
     int Style;
-    int RowKind, ColKind;
+    TTornKind RowKind, ColKind;
 };
 
-constexpr TKindRow RaggedStyles[] = {
-    {65, 1, 0},  {66, 2, 0},  {67, 3, 0},  {68, 4, 0},  {76, 0, 1},  {77, 0, 2},
-    {78, 0, 3},  {79, 0, 4},  {100, 1, 1}, {101, 1, 2}, {102, 2, 1}, {103, 2, 2},
-    {104, 1, 3}, {105, 2, 3}, {106, 3, 1}, {107, 3, 2}, {108, 3, 3}, {109, 4, 4},
+// clang-format off
+constexpr TTornRow RaggedStyles[] = {
+    {.Style =  65, .RowKind = T::FromEnd,      .ColKind = T::None},
+    {.Style =  66, .RowKind = T::FromStart,    .ColKind = T::None},
+    {.Style =  67, .RowKind = T::FromCentre,   .ColKind = T::None},
+    {.Style =  68, .RowKind = T::FromBothEnds, .ColKind = T::None},
+    {.Style =  76, .RowKind = T::None,         .ColKind = T::FromEnd},
+    {.Style =  77, .RowKind = T::None,         .ColKind = T::FromStart},
+    {.Style =  78, .RowKind = T::None,         .ColKind = T::FromCentre},
+    {.Style =  79, .RowKind = T::None,         .ColKind = T::FromBothEnds},
+    {.Style = 100, .RowKind = T::FromEnd,      .ColKind = T::FromEnd},
+    {.Style = 101, .RowKind = T::FromEnd,      .ColKind = T::FromStart},
+    {.Style = 102, .RowKind = T::FromStart,    .ColKind = T::FromEnd},
+    {.Style = 103, .RowKind = T::FromStart,    .ColKind = T::FromStart},
+    {.Style = 104, .RowKind = T::FromEnd,      .ColKind = T::FromCentre},
+    {.Style = 105, .RowKind = T::FromStart,    .ColKind = T::FromCentre},
+    {.Style = 106, .RowKind = T::FromCentre,   .ColKind = T::FromEnd},
+    {.Style = 107, .RowKind = T::FromCentre,   .ColKind = T::FromStart},
+    {.Style = 108, .RowKind = T::FromCentre,   .ColKind = T::FromCentre},
+    {.Style = 109, .RowKind = T::FromBothEnds, .ColKind = T::FromBothEnds},
 };
 
-constexpr TKindRow SparkStyles[] = {{123, 1, 0}, {124, 2, 0}, {125, 0, 1}, {126, 0, 2}};
+constexpr TTornRow SparkStyles[] = {
+    {.Style = 123, .RowKind = T::FromEnd,      .ColKind = T::None},
+    {.Style = 124, .RowKind = T::FromStart,    .ColKind = T::None},
+    {.Style = 125, .RowKind = T::None,         .ColKind = T::FromEnd},
+    {.Style = 126, .RowKind = T::None,         .ColKind = T::FromStart},
+};
+// clang-format on
 
 template <typename Row, size_t N> const Row* Find(const Row (&rows)[N], int style) {
     for (const Row& r : rows)
@@ -111,15 +153,15 @@ template <typename Fn> void ForEachTriangle(int style, const TFrameVars& v, Fn&&
 // the cell's left edge, as wide as the widest of them there. Built this way the region comes
 // in bands, one pass for the region build, where a hundred triangles' rows would have to be
 // sorted and merged.
-void MosaicRegion(const TFrameVars& v, std::vector<gfx::Rect>& rects) {
+void MosaicRegion(const TFrameVars& v, std::vector<gfx::Rect>& rects, TEffectScratch& scratch) {
     const int W = v.W, H = v.H;
     const int leg = v.X / 5;
     const int e = gfx::MulDiv(leg, H, W);
     if (leg <= 0 || e <= 0)
         return;
     // Span widths of one triangle, row by row from its top.
-    static thread_local std::vector<gfx::Rect> shape;
-    static thread_local std::vector<int> width;
+    std::vector<gfx::Rect>& shape = scratch.Shape;
+    std::vector<int>& width = scratch.Widths;
     shape.clear();
     TriangleRegion(shape, 0, 0, leg, 0, 0, e);
     width.assign(size_t(e), 0);
@@ -160,17 +202,19 @@ std::optional<TBandArgs> BandArgs(int style, const TFrameVars& v) {
 }
 
 std::pair<TBandArgs, TBandArgs> BarCrossingArgs(const TFrameVars& v) {
-    return {{2 * v.X, 2 * v.Y, v.N, 1, 1}, {2 * v.X, 2 * v.Y, v.N, 2, 2}};
+    return {{2 * v.X, 2 * v.Y, v.N, B::FromEnd, B::FromEnd},
+            {2 * v.X, 2 * v.Y, v.N, B::FromStart, B::FromStart}};
 }
 
 std::optional<TRaggedArgs> RaggedArgs(int style, const TFrameVars& v) {
-    if (const TKindRow* r = Find(RaggedStyles, style))
-        return TRaggedArgs{r->RowKind ? v.X : 0, r->ColKind ? v.Y : 0, r->RowKind, r->ColKind};
+    if (const TTornRow* r = Find(RaggedStyles, style))
+        return TRaggedArgs{r->RowKind != T::None ? v.X : 0, r->ColKind != T::None ? v.Y : 0,
+                           r->RowKind, r->ColKind};
     return std::nullopt;
 }
 
 std::optional<TRaggedArgs> SparkArgs(int style, const TFrameVars& v) {
-    if (const TKindRow* r = Find(SparkStyles, style))
+    if (const TTornRow* r = Find(SparkStyles, style))
         return TRaggedArgs{v.X, v.Y, r->RowKind, r->ColKind};
     return std::nullopt;
 }
@@ -250,7 +294,7 @@ void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectS
         RaggedRegion(rects, r->A, r->B, v.W, v.H, r->RowKind, r->ColKind);
         rgn.SetRects(rects);
     } else if (auto s = SparkArgs(style, v)) {
-        SparkRegion(rects, s->A, s->B, v.W, v.H, s->RowKind, s->ColKind);
+        SparkRegion(rects, s->A, s->B, v.W, v.H, s->RowKind, s->ColKind, scratch.Cells);
         rgn.SetRects(rects);
     } else if (auto rr = RoundRectArgs(style, v)) {
         rgn.SetRoundRect(rr->R, rr->EW, rr->EH);
@@ -262,7 +306,7 @@ void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectS
         BlockRegion(rects, v.W, v.H, v.P);
         rgn.SetRects(rects);
     } else if (style == 117) {
-        MosaicRegion(v, rects);
+        MosaicRegion(v, rects, scratch);
         rgn.SetRects(rects);
     } else if (style >= 110 && style <= 116) {
         ForEachTriangle(style, v, [&](const TTriangle& t) {
@@ -274,58 +318,13 @@ void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectS
     }
 }
 
-namespace {
-
-template <int Style>
-void RegionStyle(const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch) {
-    BuildShapeRegion(Style, v, rgn, scratch);
-}
-
 void CrossFade(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
     BlendBitmaps(screen, picture, v.P);
 }
 
-template <int Style>
-void Rotation(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
-    const gfx::Point c = *RotationCentre(Style, v);
-    RotateCopy(screen, picture, c.X, c.Y, RotationAngle(v.P));
+void RotateIn(int style, const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
+    if (const auto c = RotationCentre(style, v))
+        RotateCopy(screen, picture, c->X, c->Y, RotationAngle(v.P));
 }
-
-} // namespace
-
-#define PIC_NONE10                                                                                 \
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr
-#define PIC_R(n) &RegionStyle<n>
-
-const TRegionFn RegionEffects[128] = {
-    // 0..57: the cut and the rectangle styles
-    PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr,
-    // 58..117
-    PIC_R(58), PIC_R(59), PIC_R(60), PIC_R(61), PIC_R(62), PIC_R(63), PIC_R(64), PIC_R(65),
-    PIC_R(66), PIC_R(67), PIC_R(68), PIC_R(69), PIC_R(70), PIC_R(71), PIC_R(72), PIC_R(73),
-    PIC_R(74), PIC_R(75), PIC_R(76), PIC_R(77), PIC_R(78), PIC_R(79), PIC_R(80), PIC_R(81),
-    PIC_R(82), PIC_R(83), PIC_R(84), PIC_R(85), PIC_R(86), PIC_R(87), PIC_R(88), PIC_R(89),
-    PIC_R(90), PIC_R(91), PIC_R(92), PIC_R(93), PIC_R(94), PIC_R(95), PIC_R(96), PIC_R(97),
-    PIC_R(98), PIC_R(99), PIC_R(100), PIC_R(101), PIC_R(102), PIC_R(103), PIC_R(104), PIC_R(105),
-    PIC_R(106), PIC_R(107), PIC_R(108), PIC_R(109), PIC_R(110), PIC_R(111), PIC_R(112), PIC_R(113),
-    PIC_R(114), PIC_R(115), PIC_R(116), PIC_R(117),
-    // 118..122: drawn straight into the frame
-    nullptr, nullptr, nullptr, nullptr, nullptr,
-    // 123..127
-    PIC_R(123), PIC_R(124), PIC_R(125), PIC_R(126), PIC_R(127)};
-
-const TPixelFn PixelEffects[128] = {
-    PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10, PIC_NONE10,
-    PIC_NONE10, PIC_NONE10, PIC_NONE10,
-    // 110..117
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    // 118..122
-    &CrossFade, &Rotation<119>, &Rotation<120>, &Rotation<121>, &Rotation<122>,
-    // 123..127
-    nullptr, nullptr, nullptr, nullptr, nullptr};
-
-#undef PIC_R
-#undef PIC_NONE10
 
 } // namespace pic

@@ -5,6 +5,7 @@
 
 #include "gfx/Geometry.h"
 #include "picture/Effects.h"
+#include "picture/RegionHelpers.h"
 
 #include <optional>
 #include <utility>
@@ -15,7 +16,8 @@ namespace pic {
 // Arguments of BandRegion for the band, comb and crossed-bar styles (not 99, which intersects
 // two band regions: BarCrossingArgs).
 struct TBandArgs {
-    int A = 0, B = 0, Snap = 0, RowKind = 0, ColKind = 0;
+    int A = 0, B = 0, Snap = 0;
+    TBandKind RowKind = TBandKind::None, ColKind = TBandKind::None;
     friend bool operator==(const TBandArgs&, const TBandArgs&) = default;
 };
 std::optional<TBandArgs> BandArgs(int style, const TFrameVars& v);
@@ -24,7 +26,8 @@ std::pair<TBandArgs, TBandArgs> BarCrossingArgs(const TFrameVars& v);
 
 // Arguments of RaggedRegion for the torn-edge styles.
 struct TRaggedArgs {
-    int A = 0, B = 0, RowKind = 0, ColKind = 0;
+    int A = 0, B = 0;
+    TTornKind RowKind = TTornKind::None, ColKind = TTornKind::None;
     friend bool operator==(const TRaggedArgs&, const TRaggedArgs&) = default;
 };
 std::optional<TRaggedArgs> RaggedArgs(int style, const TFrameVars& v);

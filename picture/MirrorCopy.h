@@ -2,6 +2,7 @@
 // The folded strip of the fold wipes: a rectangle of the new picture drawn reversed.
 
 #include "gfx/Bitmap.h"
+#include "gfx/Draw.h"
 
 namespace pic {
 
@@ -9,6 +10,6 @@ namespace pic {
 // nearest pixels, the source reversed along x when MirrorX and along y when MirrorY. Parts of D
 // outside dst are cut off.
 void MirrorCopy(gfx::Bitmap& dst, const gfx::Rect& D, const gfx::Bitmap& src, const gfx::Rect& S,
-                bool MirrorX, bool MirrorY);
+                bool MirrorX, bool MirrorY, gfx::StretchScratch* scratch = nullptr);
 
 } // namespace pic

@@ -32,23 +32,23 @@ gfx::Region MakeRegion(const std::vector<Rect>& rects) {
 
 } // namespace
 
-void BandRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int snap, int rowKind,
-                int colKind) {
-    if (rowKind != 0) {
+void BandRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int snap, TBandKind rowKind,
+                TBandKind colKind) {
+    if (rowKind != TBandKind::None) {
         if (a <= w && a + snap > w)
             a = w;
         for (int i = a > w ? 5 : 0; i < h + 5; i += 10) {
             if (a <= w) {
                 switch (rowKind) {
-                case 1:
-                case 5:
+                case TBandKind::FromEnd:
+                case TBandKind::EndThenStart:
                     Add(rects, w - a, i, w, i + 5);
                     break;
-                case 2:
-                case 4:
+                case TBandKind::FromStart:
+                case TBandKind::StartThenEnd:
                     Add(rects, 0, i, a, i + 5);
                     break;
-                case 3:
+                case TBandKind::Comb:
                     Add(rects, w - a, i, w, i + 5);
                     Add(rects, 0, i + 5, a, i + 10);
                     break;
@@ -57,28 +57,28 @@ void BandRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int snap, 
                 }
             } else {
                 Add(rects, 0, i - 5, w, i);
-                if (rowKind == 1 || rowKind == 4)
+                if (rowKind == TBandKind::FromEnd || rowKind == TBandKind::StartThenEnd)
                     Add(rects, 2 * w - a, i, w, i + 5);
-                else if (rowKind == 2 || rowKind == 5)
+                else if (rowKind == TBandKind::FromStart || rowKind == TBandKind::EndThenStart)
                     Add(rects, 0, i, a - w, i + 5);
             }
         }
     }
-    if (colKind != 0) {
+    if (colKind != TBandKind::None) {
         if (b <= h && b + snap > h)
             b = h;
         for (int j = b > h ? 5 : 0; j < w + 5; j += 10) {
             if (b <= h) {
                 switch (colKind) {
-                case 1:
-                case 5:
+                case TBandKind::FromEnd:
+                case TBandKind::EndThenStart:
                     Add(rects, j, h - b, j + 5, h);
                     break;
-                case 2:
-                case 4:
+                case TBandKind::FromStart:
+                case TBandKind::StartThenEnd:
                     Add(rects, j, 0, j + 5, b);
                     break;
-                case 3:
+                case TBandKind::Comb:
                     Add(rects, j, h - b, j + 5, h);
                     Add(rects, j + 5, 0, j + 10, b);
                     break;
@@ -87,41 +87,42 @@ void BandRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int snap, 
                 }
             } else {
                 Add(rects, j - 5, 0, j, h);
-                if (colKind == 1 || colKind == 4)
+                if (colKind == TBandKind::FromEnd || colKind == TBandKind::StartThenEnd)
                     Add(rects, j, 2 * h - b, j + 5, h);
-                else if (colKind == 2 || colKind == 5)
+                else if (colKind == TBandKind::FromStart || colKind == TBandKind::EndThenStart)
                     Add(rects, j, 0, j + 5, b - h);
             }
         }
     }
 }
 
-gfx::Region BandRegion(int a, int b, int w, int h, int snap, int rowKind, int colKind) {
+gfx::Region BandRegion(int a, int b, int w, int h, int snap, TBandKind rowKind, TBandKind colKind) {
     std::vector<Rect> rects;
     BandRegion(rects, a, b, w, h, snap, rowKind, colKind);
     return MakeRegion(rects);
 }
 
-void RaggedRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int rowKind, int colKind) {
-    if (rowKind != 0) {
+void RaggedRegion(std::vector<Rect>& rects, int a, int b, int w, int h, TTornKind rowKind,
+                  TTornKind colKind) {
+    if (rowKind != TTornKind::None) {
         int range = a < w ? w / 7 : 0;
         for (int off = 0; off < h; off += 5) {
             int y2 = off + 5 + h % 5;
             switch (rowKind) {
-            case 1:
+            case TTornKind::FromEnd:
                 Add(rects, w - a + Jitter(range), off, w, y2);
                 break;
-            case 2:
+            case TTornKind::FromStart:
                 Add(rects, 0, off, a + Jitter(range), y2);
                 break;
-            case 3: {
+            case TTornKind::FromCentre: {
                 int j1 = Jitter(range);
                 int j2 = Jitter(range);
                 Add(rects, (w - a + j1) / 2, off, w / 2, y2);
                 Add(rects, w / 2, off, (w + a + j2) / 2, y2);
                 break;
             }
-            case 4: {
+            case TTornKind::FromBothEnds: {
                 int j1 = Jitter(range);
                 int j2 = Jitter(range);
                 Add(rects, w - (a + j1) / 2, off, w, y2);
@@ -133,25 +134,25 @@ void RaggedRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int rowK
             }
         }
     }
-    if (colKind != 0) {
+    if (colKind != TTornKind::None) {
         int range = b < h ? h / 7 : 0;
         for (int off = 0; off < w; off += 5) {
             int x2 = off + 5 + w % 5;
             switch (colKind) {
-            case 1:
+            case TTornKind::FromEnd:
                 Add(rects, off, h - b + Jitter(range), x2, h);
                 break;
-            case 2:
+            case TTornKind::FromStart:
                 Add(rects, off, 0, x2, b + Jitter(range));
                 break;
-            case 3: {
+            case TTornKind::FromCentre: {
                 int j1 = Jitter(range);
                 int j2 = Jitter(range);
                 Add(rects, off, (h - b + j1) / 2, x2, h / 2);
                 Add(rects, off, h / 2, x2, (h + b + j2) / 2);
                 break;
             }
-            case 4: {
+            case TTornKind::FromBothEnds: {
                 int j1 = Jitter(range);
                 int j2 = Jitter(range);
                 Add(rects, off, h - (b + j1) / 2, x2, h);
@@ -165,7 +166,7 @@ void RaggedRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int rowK
     }
 }
 
-gfx::Region RaggedRegion(int a, int b, int w, int h, int rowKind, int colKind) {
+gfx::Region RaggedRegion(int a, int b, int w, int h, TTornKind rowKind, TTornKind colKind) {
     std::vector<Rect> rects;
     RaggedRegion(rects, a, b, w, h, rowKind, colKind);
     return MakeRegion(rects);
@@ -180,19 +181,26 @@ TSparkParams SparkParams(int travel, int side) {
     return p;
 }
 
-void SparkRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int rowKind, int colKind) {
-    if (rowKind != 0) {
+void SparkRegion(std::vector<Rect>& rects, int a, int b, int w, int h, TTornKind rowKind,
+                 TTornKind colKind) {
+    std::vector<uint64_t> present;
+    SparkRegion(rects, a, b, w, h, rowKind, colKind, present);
+}
+
+void SparkRegion(std::vector<Rect>& rects, int a, int b, int w, int h, TTornKind rowKind,
+                 TTornKind colKind, std::vector<uint64_t>& present) {
+    if (rowKind != TTornKind::None) {
         TSparkParams p = SparkParams(a, w);
         int s = p.Cell;
         for (int off = 0; off < h; off += s / 2) {
-            if (rowKind == 1)
+            if (rowKind == TTornKind::FromEnd)
                 Add(rects, w - a, off, w, off + s);
             else
                 Add(rects, 0, off, a, off + s);
             for (int i = p.Cells; i >= 1; --i) {
                 int f = i <= p.Dense ? 1 : 0;
                 if (platform::Random(i) <= f) {
-                    if (rowKind == 1) {
+                    if (rowKind == TTornKind::FromEnd) {
                         int x = w - a - i * s;
                         Add(rects, x, off, x + s, off + s);
                     } else {
@@ -203,15 +211,14 @@ void SparkRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int rowKi
             }
         }
     }
-    if (colKind != 0) {
+    if (colKind != TTornKind::None) {
         // Every column puts its cells in the same rows, so the region can be emitted band by
         // band: the region build then takes the rectangles in one pass instead of sorting and
         // splitting thousands of overlapping columns. The draws still go column by column,
         // farthest cell first.
         TSparkParams p = SparkParams(b, h);
         const int s = p.Cell, step = s / 2;
-        static thread_local std::vector<uint64_t> present; // bit i-1: cell i is there
-        present.clear();
+        present.clear(); // bit i-1: cell i is there
         for (int off = 0; off < w; off += step) {
             uint64_t bits = 0;
             for (int i = p.Cells; i >= 1; --i) {
@@ -241,7 +248,7 @@ void SparkRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int rowKi
             if (right >= 0)
                 Add(rects, left, top, right, top + s);
         };
-        if (colKind == 1) {
+        if (colKind == TTornKind::FromEnd) {
             for (int i = p.Cells; i >= 1; --i)
                 cells(i, h - b - i * s);
             Add(rects, 0, h - b, solidRight, h);
@@ -253,7 +260,7 @@ void SparkRegion(std::vector<Rect>& rects, int a, int b, int w, int h, int rowKi
     }
 }
 
-gfx::Region SparkRegion(int a, int b, int w, int h, int rowKind, int colKind) {
+gfx::Region SparkRegion(int a, int b, int w, int h, TTornKind rowKind, TTornKind colKind) {
     std::vector<Rect> rects;
     SparkRegion(rects, a, b, w, h, rowKind, colKind);
     return MakeRegion(rects);

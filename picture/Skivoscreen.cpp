@@ -281,7 +281,7 @@ void TCustomSkivoscreen::ClearOldPicture() {
 }
 
 void TCustomSkivoscreen::DrawCaption(gfx::Bitmap& canvas) {
-    if (CaptionText.empty() || CaptionPosition == 0)
+    if (CaptionText.empty() || CaptionPosition == TCaptionPosition::None)
         return;
     if (!FCaptionFace || !(FCaptionFaceFont == CaptionFont)) {
         FCaptionFace.reset();
@@ -292,7 +292,7 @@ void TCustomSkivoscreen::DrawCaption(gfx::Bitmap& canvas) {
     int tw = FCaptionFace->TextWidth(CaptionText);
     int th = FCaptionFace->TextHeight(CaptionText);
     int x, y;
-    if (CaptionPosition == 5) {
+    if (CaptionPosition == TCaptionPosition::Custom) {
         x = std::max(CaptionLeft, 0);
         y = std::max(CaptionTop, 0);
         if (x > w)
@@ -304,13 +304,13 @@ void TCustomSkivoscreen::DrawCaption(gfx::Bitmap& canvas) {
         int ch = ContentRect.Height();
         int base = (h - ch) / 2;
         switch (CaptionPosition) {
-        case 1:
+        case TCaptionPosition::BelowPicture:
             y = base + ch + 10;
             break;
-        case 2:
+        case TCaptionPosition::AbovePicture:
             y = base - (th + 10);
             break;
-        case 4:
+        case TCaptionPosition::Top:
             y = 10;
             break;
         default:
@@ -376,7 +376,7 @@ void TCustomSkivoscreen::Paint() {
                 gfx::Region clip;
                 clip.SetRect(area);
                 gfx::StretchCopy(PaintBuffer, d, ScreenBitmap, ScreenBitmap.Bounds(),
-                                 area == cr ? nullptr : &clip);
+                                 area == cr ? nullptr : &clip, false, false, &FScratch.Stretch);
             }
         }
     }

@@ -36,6 +36,23 @@ enum TThreadPriority : uint8_t {
 };
 enum TAlign : uint8_t { alNone, alClient };
 
+// Where DrawCaption puts the caption; the values are those the settings store.
+enum class TCaptionPosition : uint8_t {
+    None = 0,         // no caption
+    BelowPicture = 1, // under the picture's content
+    AbovePicture = 2, // over the picture's content
+    Bottom = 3,       // at the bottom of the control
+    Top = 4,          // at the top of the control
+    Custom = 5,       // at CaptionLeft, CaptionTop
+};
+
+// What a loaded picture is composed on before it is shown.
+enum class TBackdropMode : uint8_t {
+    None = 0,      // the colour alone
+    Tiled = 1,     // BackdropPicture tiled over the control
+    Stretched = 2, // BackdropPicture scaled to the control
+};
+
 using TNotifyEvent = std::function<void(TCustomSkivoscreen* Sender)>;
 using TCustomDrawEvent =
     std::function<void(TCustomSkivoscreen* Sender, gfx::Bitmap& Picture, gfx::Bitmap& Screen)>;
@@ -175,11 +192,11 @@ public:
     bool PadToClient = false;
     std::string CaptionText;
     gfx::Font CaptionFont;
-    uint8_t CaptionPosition = 0;
+    TCaptionPosition CaptionPosition = TCaptionPosition::None;
     int32_t CaptionLeft = 0;
     int32_t CaptionTop = 0;
     bool RandomPlacement = false;
-    uint8_t BackdropMode = 0;
+    TBackdropMode BackdropMode = TBackdropMode::None;
     // Created by the slideshow driver; owned by the control once assigned.
     std::unique_ptr<TPicture> BackdropPicture;
 
@@ -259,7 +276,6 @@ private:
     // so that repaints during a transition only copy it.
     gfx::Bitmap FStretchedBg;
     TEffectScratch FScratch; // per-frame storage reused between frames
-    gfx::Region FFrameRegion;
 };
 
 // The published form the slideshow creates; it adds nothing.

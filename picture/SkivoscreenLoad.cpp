@@ -4,6 +4,8 @@
 #include "gfx/Codecs.h"
 #include "gfx/Draw.h"
 #include "picture/Skivoscreen.h"
+
+#include "base/Trace.h"
 #include "platform/Random.h"
 
 #include <algorithm>
@@ -71,6 +73,8 @@ void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
         PadPicture();
     } catch (...) {
         // A picture that cannot be shown leaves the previous one; the show carries on.
+        if (base::TraceEnabled())
+            base::TraceCurrentException("picture " + FileName);
     }
 }
 
@@ -107,13 +111,13 @@ void TCustomSkivoscreen::ComposeOnBackdrop() {
     int w = FWidth, h = FHeight;
     int pw = FPicture.Width(), ph = FPicture.Height();
     bool random = RandomPlacement && (pw < w || ph < h);
-    bool backdrop = BackdropMode != 0;
+    bool backdrop = BackdropMode != TBackdropMode::None;
     if (!random && !backdrop)
         return;
     gfx::Bitmap composed(w, h, Color);
     // A backdrop that could not be loaded leaves the plain colour.
     if (backdrop && BackdropPicture && BackdropPicture->HasGraphic()) {
-        if (BackdropMode == 1)
+        if (BackdropMode == TBackdropMode::Tiled)
             gfx::TileFill(composed, composed.Bounds(), BackdropPicture->Bitmap(), 0, 0);
         else
             gfx::DrawScaled(composed, composed.Bounds(), BackdropPicture->Bitmap());
@@ -132,7 +136,7 @@ void TCustomSkivoscreen::ComposeOnBackdrop() {
 }
 
 void TCustomSkivoscreen::BurnInCaption() {
-    if (CaptionText.empty() || CaptionPosition == 0)
+    if (CaptionText.empty() || CaptionPosition == TCaptionPosition::None)
         return;
     int w = FWidth, h = FHeight;
     gfx::Bitmap captioned(w, h, Color);
@@ -143,7 +147,7 @@ void TCustomSkivoscreen::BurnInCaption() {
 }
 
 void TCustomSkivoscreen::PadPicture() {
-    if (BackdropMode != 0)
+    if (BackdropMode != TBackdropMode::None)
         return;
     int pw = FPicture.Width(), ph = FPicture.Height();
     gfx::Rect r = PadToClient ? ClientRect()

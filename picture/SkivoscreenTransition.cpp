@@ -1,123 +1,21 @@
 // The transition run loop of the picture control: starting, pacing (animation thread or a
-// message-pumping loop), composing each frame through the effect table, stopping and ending.
+// message-pumping loop), composing each frame through ComposeFrame, stopping and ending.
 
 #include "picture/AnimateThread.h"
-#include "picture/MirrorCopy.h"
+#include "picture/ComposeFrame.h"
 #include "picture/Skivoscreen.h"
 
-#include "gfx/CopySpan.h"
+#include "base/Trace.h"
+#include "base/Verify.h"
 #include "gfx/Draw.h"
 #include "platform/MainThread.h"
 #include "platform/Tick.h"
 
-#include <algorithm>
-#include <cstring>
-#include <span>
+#include <string>
 
 namespace pic {
 
 namespace {
-
-// Frames start from whole-bitmap copies; the bitmaps are contiguous, so one memcpy does it.
-void CopyWhole(gfx::Bitmap& dst, const gfx::Bitmap& src) {
-    if (dst.Width() == src.Width() && dst.Height() == src.Height())
-        std::memcpy(dst.Bits(), src.Bits(), src.ByteSize());
-    else
-        gfx::DrawBitmap(dst, 0, 0, src);
-}
-
-// Rows top..bottom of src into dst (same size): one block, as rows have no padding.
-void CopyRows(gfx::Bitmap& dst, const gfx::Bitmap& src, int top, int bottom) {
-    if (bottom > top)
-        std::memcpy(dst.ScanLine(top), src.ScanLine(top), size_t(bottom - top) * src.Stride());
-}
-
-// The old content everywhere but inside r, which the caller overwrites completely.
-void CopyOldAround(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx::Rect& r) {
-    CopyRows(screen, old, 0, r.Top);
-    size_t left = size_t(r.Left) * 3, right = size_t(r.Right) * 3, row = old.Stride();
-    for (int y = r.Top; y < r.Bottom; ++y) {
-        std::memcpy(screen.ScanLine(y), old.ScanLine(y), left);
-        std::memcpy(screen.ScanLine(y) + right, old.ScanLine(y) + right, row - right);
-    }
-    CopyRows(screen, old, r.Bottom, old.Height());
-}
-
-// The old content outside the region and, when given, the new picture inside it, in one pass
-// over the frame instead of a whole copy followed by the region's part. Bands cut into many
-// narrow spans take the old row whole first: two calls per span would cost more than the
-// bytes. Without a picture the inside is left for the caller to cover.
-void ComposeThroughRegion(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx::Bitmap* picture,
-                          const gfx::Region& rgn) {
-    const int w = screen.Width(), h = screen.Height();
-    const std::span<const gfx::Rect> rects = rgn.Rects();
-    int done = 0; // rows above this are composed
-    for (size_t first = 0; first < rects.size();) {
-        size_t end = first + 1;
-        while (end < rects.size() && rects[end].Top == rects[first].Top)
-            ++end;
-        const int top = std::max(rects[first].Top, done);
-        const int bottom = std::min(rects[first].Bottom, h);
-        if (top < bottom) {
-            CopyRows(screen, old, done, top);
-            const bool narrow = end - first > 8;
-            for (int y = top; y < bottom; ++y) {
-                uint8_t* out = screen.ScanLine(y);
-                const uint8_t* from = old.ScanLine(y);
-                const uint8_t* in = picture ? picture->ScanLine(y) : nullptr;
-                if (narrow)
-                    std::memcpy(out, from, screen.Stride());
-                int x = 0;
-                for (size_t i = first; i < end; ++i) {
-                    const int left = std::clamp(rects[i].Left, 0, w);
-                    const int right = std::clamp(rects[i].Right, 0, w);
-                    if (right <= left)
-                        continue;
-                    if (!narrow && left > x)
-                        gfx::CopySpan(out + size_t(x) * 3, from + size_t(x) * 3,
-                                      size_t(left - x) * 3);
-                    if (in)
-                        gfx::CopySpan(out + size_t(left) * 3, in + size_t(left) * 3,
-                                      size_t(right - left) * 3);
-                    x = right;
-                }
-                if (!narrow && x < w)
-                    gfx::CopySpan(out + size_t(x) * 3, from + size_t(x) * 3, size_t(w - x) * 3);
-            }
-            done = bottom;
-        }
-        first = end;
-    }
-    CopyRows(screen, old, done, h);
-}
-
-// A piece writes every pixel of its D inside the frame when it has a source to draw from, so
-// the old content is only needed beside the pieces (at progress 0 the last piece is not drawn).
-void CopyOldBesidePieces(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx::Bitmap& picture,
-                         TEffectScratch& scratch, std::span<const TPiece> pieces, bool lastDrawn) {
-    std::vector<gfx::Rect>& covered = scratch.Rects;
-    covered.clear();
-    for (size_t i = 0; i < pieces.size() - (lastDrawn ? 0 : 1); ++i) {
-        gfx::Rect d = pieces[i].D.Intersect(old.Bounds());
-        if (!d.IsEmpty() && !pieces[i].S.Intersect(picture.Bounds()).IsEmpty())
-            covered.push_back(d);
-    }
-    if (covered.empty()) {
-        CopyWhole(screen, old);
-    } else if (covered.size() == 1) {
-        CopyOldAround(screen, old, covered[0]);
-    } else {
-        scratch.Tmp.SetRects(covered);
-        ComposeThroughRegion(screen, old, nullptr, scratch.Tmp);
-    }
-}
-
-void DrawPiece(gfx::Bitmap& dst, const gfx::Bitmap& src, const TPiece& piece) {
-    if (piece.MirrorX || piece.MirrorY)
-        MirrorCopy(dst, piece.D, src, piece.S, piece.MirrorX, piece.MirrorY);
-    else
-        gfx::StretchCopy(dst, piece.D, src, piece.S);
-}
 
 // How long the main thread waits for a message before looking at the thread again; the end
 // notification wakes it earlier.
@@ -126,8 +24,12 @@ constexpr int ThreadWaitMs = 20;
 } // namespace
 
 void TCustomSkivoscreen::StartTransition() {
+    VERIFY(platform::IsMainThread(), "transitions start on the main thread");
     if (FRunning || !FPicture.HasGraphic())
         return;
+    if (base::TraceEnabled())
+        base::Trace("effect", std::to_string(Style) + " " + Effect(Style).Name +
+                                  (Reverse ? " (reversed)" : ""));
     FRunning = true;
     try {
         PrepareTransition();
@@ -155,7 +57,8 @@ void TCustomSkivoscreen::PrepareTransition() {
         gfx::DrawBitmap(*old, -PictureRect.Left, -PictureRect.Top, PaintBuffer);
     } else {
         gfx::Rect s = FStretchFine ? FitRect(PictureRect, ClientRect()) : ClientRect();
-        gfx::StretchCopy(*old, old->Bounds(), PaintBuffer, s);
+        gfx::StretchCopy(*old, old->Bounds(), PaintBuffer, s, nullptr, false, false,
+                         &FScratch.Stretch);
     }
     FOldBitmap = std::move(old);
     FPictureBitmap = std::make_unique<gfx::Bitmap>(FPicture.Bitmap());
@@ -191,97 +94,34 @@ bool TCustomSkivoscreen::TransitionDone() const {
 }
 
 void TCustomSkivoscreen::RenderFrame() {
+    VERIFY(platform::IsMainThread(), "frames are drawn on the main thread");
     if (!FOldBitmap || !FPictureBitmap)
         return;
     gfx::Bitmap& picture = *FPictureBitmap;
-    const gfx::Bitmap& old = *FOldBitmap;
-    const int progress = FProgress;
-    // When nobody looks at the frame between the old content and the effect, the old content
-    // is only copied where the effect leaves it showing: most frames then write each pixel
-    // once instead of twice. The result is the same frame.
-    const bool direct = !OnBeforeNewFrame && Style <= 127 && ScreenBitmap.Width() == old.Width() &&
-                        ScreenBitmap.Height() == old.Height();
-    if (!direct) {
-        CopyWhole(ScreenBitmap, old);
-        if (OnBeforeNewFrame)
-            OnBeforeNewFrame(this, picture, ScreenBitmap);
-    }
-
-    TFrameVars v = MakeFrameVars(picture.Width(), picture.Height(), progress, FStep);
-    TPiece last{{0, 0, v.W, v.H}, {0, 0, v.W, v.H}};
-    if (Style > 127)
+    const TEffect& effect = Effect(Style);
+    TComposeOptions options;
+    if (OnBeforeNewFrame)
+        options.BeforeEffect = [this](gfx::Bitmap& screen) {
+            OnBeforeNewFrame(this, *FPictureBitmap, screen);
+        };
+    if (OnCustomDraw)
+        options.CustomCut = [this](gfx::Bitmap& screen) {
+            OnCustomDraw(this, *FPictureBitmap, screen);
+        };
+    const TFrameVars v = MakeFrameVars(picture.Width(), picture.Height(), FProgress, FStep);
+    const TFrameResult frame =
+        ComposeFrame(effect, v, *FOldBitmap, picture, ScreenBitmap, FScratch, options);
+    if (effect.Kind == TEffectKind::None)
         return;
 
-    const TEffect& effect = Effect(Style);
-    bool regionBuilt = false;
-    bool cut = false;
-    switch (effect.Kind) {
-    case TEffectKind::Cut:
-        if (OnCustomDraw) {
-            if (direct)
-                CopyWhole(ScreenBitmap, old);
-            OnCustomDraw(this, picture, ScreenBitmap);
-        } else {
-            CopyWhole(ScreenBitmap, picture);
-            cut = true;
-        }
-        break;
-    case TEffectKind::Pieces: {
-        std::vector<TPiece>& pieces = FScratch.Pieces;
-        pieces.clear();
-        effect.Pieces(v, pieces);
-        if (!pieces.empty())
-            last = pieces.back();
-        if (direct && progress != 100)
-            CopyOldBesidePieces(ScreenBitmap, old, picture, FScratch,
-                                pieces.empty() ? std::span<const TPiece>(&last, 1)
-                                               : std::span<const TPiece>(pieces),
-                                progress != 0);
-        for (size_t i = 0; i + 1 < pieces.size(); ++i) {
-            // At 100 the whole picture follows, so only the invalidation matters.
-            if (!(direct && progress == 100))
-                DrawPiece(ScreenBitmap, picture, pieces[i]);
-            InvalidatePictureArea(pieces[i].D);
-        }
-        break;
-    }
-    case TEffectKind::Region:
-        effect.Region(v, FFrameRegion, FScratch);
-        regionBuilt = true;
-        if (direct && progress == 0)
-            CopyWhole(ScreenBitmap, old);
-        break;
-    case TEffectKind::Pixels:
-        if (direct)
-            CopyWhole(ScreenBitmap, old);
-        effect.Pixels(v, picture, ScreenBitmap);
-        break;
-    case TEffectKind::None:
-        if (direct)
-            CopyWhole(ScreenBitmap, old);
-        break;
-    }
-
-    if (progress == 100) {
-        CopyWhole(ScreenBitmap, picture);
-    } else if (progress != 0) {
-        if (regionBuilt) {
-            if (direct)
-                ComposeThroughRegion(ScreenBitmap, old, &picture, FFrameRegion);
-            else
-                gfx::CopyThroughRegion(ScreenBitmap, picture, FFrameRegion);
-        } else if (effect.Kind == TEffectKind::Pieces) {
-            DrawPiece(ScreenBitmap, picture, last);
-        }
-    }
-
-    InvalidatePictureArea(last.D);
+    for (const gfx::Rect& area : frame.Changed)
+        InvalidatePictureArea(area);
     if (OnAfterNewFrame)
         OnAfterNewFrame(this, picture, ScreenBitmap);
     if (!FPainting)
         Update();
     // A plain cut is complete after its one frame, whichever way the run goes.
-    if (cut)
+    if (frame.Complete)
         FProgress = Reverse ? 0 : 100;
 }
 

@@ -9,6 +9,8 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 BUILD_DIR=build scripts/build.sh
 (cd build && ctest -j"$(nproc)" --timeout 300)
+# The pixel tests again on the plain paths: no vector code, no direct frame composition.
+(cd build && IMAGESAVER_DISABLE=ssse3,avx2,avx512,direct ctest -j"$(nproc)" --timeout 300 -L 'gfx|picture')
 
 if [ "${QUICK:-0}" != 1 ]; then
   BUILD_DIR=build-asan BUILD_TYPE=Debug scripts/build.sh -DIMAGESAVER_SANITIZE=address,undefined \

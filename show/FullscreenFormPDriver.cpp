@@ -1,6 +1,7 @@
 // TRunSkivoscreen: the slideshow driver.
 #include "show/FullscreenFormP.h"
 
+#include "base/Trace.h"
 #include "platform/Random.h"
 #include "settings/FileHelpers.h"
 #include "settings/SaverSetting.h"
@@ -71,7 +72,7 @@ void TRunSkivoscreen::ApplySettings() {
         Viewer->SetStep(Speeds[s.EffectSpeed - 1].Step);
         Viewer->Delay = Speeds[s.EffectSpeed - 1].Delay;
     }
-    Viewer->CaptionPosition = s.Position;
+    Viewer->CaptionPosition = pic::TCaptionPosition(s.Position);
     Viewer->CaptionLeft = s.X;
     Viewer->CaptionTop = s.Y;
     gfx::Font font;
@@ -83,16 +84,17 @@ void TRunSkivoscreen::ApplySettings() {
     font.Underline = s.FontUnderline;
     font.StrikeOut = s.FontStrikeout;
     Viewer->CaptionFont = font;
-    Viewer->BackdropMode = 0;
+    Viewer->BackdropMode = pic::TBackdropMode::None;
     if (Preview || s.Back_Mode_UseColor || !settings::FileExists(s.Back_Image_Filename))
         return;
     try {
         if (!Viewer->BackdropPicture)
             Viewer->BackdropPicture = std::make_unique<pic::TPicture>();
         Viewer->LoadPictureInto(*Viewer->BackdropPicture, s.Back_Image_Filename);
-        Viewer->BackdropMode = s.Back_Image_UseTiled ? 1 : 2;
+        Viewer->BackdropMode =
+            s.Back_Image_UseTiled ? pic::TBackdropMode::Tiled : pic::TBackdropMode::Stretched;
     } catch (...) {
-        Viewer->BackdropMode = 0;
+        Viewer->BackdropMode = pic::TBackdropMode::None;
     }
 }
 
@@ -139,9 +141,13 @@ void TRunSkivoscreen::SelectNextPicture() {
                 LoadScrambledPicture(CurrentPicture);
             else
                 Viewer->LoadPictureFile(CurrentPicture);
+        } else if (base::TraceEnabled()) {
+            base::Trace("picture " + CurrentPicture, "no such file");
         }
     } catch (...) {
         // The control keeps the picture it had.
+        if (base::TraceEnabled())
+            base::TraceCurrentException("picture " + CurrentPicture);
     }
 }
 

@@ -93,8 +93,8 @@ TEST_F(ControlTest, ConstructorLeavesTheDocumentedState) {
     EXPECT_EQ(c.Height(), 100);
     EXPECT_TRUE(c.PreparePictures);
     EXPECT_FALSE(c.FitToControl || c.EnlargeSmall || c.PadToClient || c.RandomPlacement);
-    EXPECT_EQ(c.CaptionPosition, 0);
-    EXPECT_EQ(c.BackdropMode, 0);
+    EXPECT_EQ(c.CaptionPosition, pic::TCaptionPosition::None);
+    EXPECT_EQ(c.BackdropMode, pic::TBackdropMode::None);
     EXPECT_EQ(c.PreviousPicture(), nullptr);
     EXPECT_EQ(c.OldBitmap(), nullptr);
     EXPECT_EQ(c.PictureBitmap(), nullptr);
@@ -642,7 +642,7 @@ TEST_F(ControlTest, CaptionIsPlacedFromTheTextMetrics) {
         c.SetBounds(0, 0, k.W, k.H);
         c.CaptionFont = font;
         c.CaptionText = text;
-        c.CaptionPosition = k.Position;
+        c.CaptionPosition = pic::TCaptionPosition(k.Position);
         c.CaptionLeft = k.Left;
         c.CaptionTop = k.Top;
         c.ContentRect = {0, 0, 10, k.ContentHeight};
@@ -666,7 +666,7 @@ TEST_F(ControlTest, CaptionNeedsTextAndAPositionAndFollowsFontChanges) {
     c.CaptionText = "Gone fishing";
     c.DrawCaption(canvas); // position 0
     c.CaptionText.clear();
-    c.CaptionPosition = 4;
+    c.CaptionPosition = pic::TCaptionPosition::Top;
     c.DrawCaption(canvas);
     EXPECT_TRUE(canvas == blank);
 

@@ -271,7 +271,7 @@ TEST_F(LoadTest, BadFilesKeepThePreviousPicture) {
     ASSERT_NE(previous, nullptr);
     c.FitToControl = true;
     c.CaptionText = "never drawn";
-    c.CaptionPosition = 3;
+    c.CaptionPosition = pic::TCaptionPosition::Bottom;
     for (const std::string& path : bad) {
         pic::TPicture scratch;
         EXPECT_ANY_THROW(c.LoadPictureInto(scratch, path)) << path;
@@ -401,7 +401,7 @@ TEST_F(LoadTest, BackdropFillsTheControlAndStopsPadding) {
     for (const Case& k : cases) {
         TSkivoscreen c;
         Screen(c, 6, 4, Grey);
-        c.BackdropMode = k.Mode;
+        c.BackdropMode = pic::TBackdropMode(k.Mode);
         c.BackdropPicture = std::make_unique<pic::TPicture>();
         if (!k.Backdrop.empty()) {
             Bitmap backdrop(2, 2);
@@ -446,7 +446,7 @@ TEST_F(LoadTest, CaptionIsBurnedInRelativeToTheFittedPicture) {
         c.FitToControl = k.Fit;
         c.CaptionFont = font;
         c.CaptionText = text;
-        c.CaptionPosition = 1;
+        c.CaptionPosition = pic::TCaptionPosition::BelowPicture;
         c.LoadPictureFile(SolidBmp("captioned.bmp", k.PictureW, k.PictureH, Red));
 
         Bitmap expected = Composed(200, 100, Grey, (200 - k.W) / 2, (100 - k.H) / 2, k.W, k.H, Red);
@@ -462,7 +462,7 @@ TEST_F(LoadTest, WithoutPreparationThePictureIsTakenAsDecoded) {
     c.PreparePictures = false;
     c.FitToControl = c.EnlargeSmall = c.PadToClient = c.RandomPlacement = true;
     c.CaptionText = "x";
-    c.CaptionPosition = 3;
+    c.CaptionPosition = pic::TCaptionPosition::Bottom;
     c.LoadPictureFile(SolidBmp("raw.bmp", 64, 48, Red));
     EXPECT_TRUE(c.Picture().Bitmap() == Bitmap(64, 48, Red));
     EXPECT_EQ(c.PreviousPicture(), nullptr);

@@ -35,7 +35,7 @@ using pic::TPiece;
 
 std::vector<TPiece> Pieces(int style, int w, int h, int progress) {
     std::vector<TPiece> pieces;
-    pic::PieceEffects[style](pic::MakeFrameVars(w, h, progress, 4), pieces);
+    pic::Effect(style).Pieces(pic::MakeFrameVars(w, h, progress, 4), pieces);
     return pieces;
 }
 
@@ -151,14 +151,14 @@ TEST(RectEffects, VerticalStylesAreTransposedHorizontalOnes) {
 
 TEST(RectEffects, TableHoldsExactlyTheRectangleStyles) {
     for (int style = 0; style < 128; ++style)
-        EXPECT_EQ(pic::PieceEffects[style] != nullptr, style >= 1 && style <= 57) << style;
+        EXPECT_EQ(pic::Effect(style).Pieces != nullptr, style >= 1 && style <= 57) << style;
 }
 
 // Reusing the caller's list must not leave pieces of an earlier, longer style behind.
 TEST(RectEffects, EachStyleReplacesThePieceList) {
     std::vector<TPiece> pieces;
-    pic::PieceEffects[57](pic::MakeFrameVars(64, 48, 50, 4), pieces);
-    pic::PieceEffects[5](pic::MakeFrameVars(64, 48, 50, 4), pieces);
+    pic::Effect(57).Pieces(pic::MakeFrameVars(64, 48, 50, 4), pieces);
+    pic::Effect(5).Pieces(pic::MakeFrameVars(64, 48, 50, 4), pieces);
     EXPECT_EQ(pieces, std::vector<TPiece>{Same({0, 0, 32, 48})});
 }
 

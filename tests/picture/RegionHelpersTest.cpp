@@ -109,12 +109,13 @@ TEST(BandRegion, RectanglesOfKnownArguments) {
     };
     for (const TBandCase& c : cases) {
         Rects rects;
-        pic::BandRegion(rects, c.A, c.B, c.W, c.H, c.Snap, c.RowKind, c.ColKind);
+        pic::BandRegion(rects, c.A, c.B, c.W, c.H, c.Snap, pic::TBandKind(c.RowKind),
+                        pic::TBandKind(c.ColKind));
         EXPECT_EQ(Str(rects), Str(c.Expected))
             << "A=" << c.A << " B=" << c.B << " W=" << c.W << " H=" << c.H << " Snap=" << c.Snap
             << " kinds " << c.RowKind << "/" << c.ColKind;
-        EXPECT_TRUE(pic::BandRegion(c.A, c.B, c.W, c.H, c.Snap, c.RowKind, c.ColKind) ==
-                    Make(c.Expected));
+        EXPECT_TRUE(pic::BandRegion(c.A, c.B, c.W, c.H, c.Snap, pic::TBandKind(c.RowKind),
+                                    pic::TBandKind(c.ColKind)) == Make(c.Expected));
     }
 }
 
@@ -159,13 +160,15 @@ TEST(RaggedRegion, StraightEdgesOnceTheFarSideIsReached) {
     for (const TCase& c : cases) {
         platform::RandSeed(7);
         Rects rects;
-        pic::RaggedRegion(rects, 30, 23, 30, 23, c.RowKind, c.ColKind);
+        pic::RaggedRegion(rects, 30, 23, 30, 23, pic::TTornKind(c.RowKind),
+                          pic::TTornKind(c.ColKind));
         EXPECT_EQ(Str(rects), Str(c.Expected)) << "kinds " << c.RowKind << "/" << c.ColKind;
         // No jitter means no draws: the generator is where the seed left it.
         platform::RandSeed(7);
         int fresh = platform::Random(1000000);
         platform::RandSeed(7);
-        pic::RaggedRegion(rects, 30, 23, 30, 23, c.RowKind, c.ColKind);
+        pic::RaggedRegion(rects, 30, 23, 30, 23, pic::TTornKind(c.RowKind),
+                          pic::TTornKind(c.ColKind));
         EXPECT_EQ(platform::Random(1000000), fresh);
     }
 }
@@ -227,7 +230,7 @@ TEST(RaggedRegion, JitterDrawsInStripOrder) {
         }
         platform::RandSeed(11);
         Rects rects;
-        pic::RaggedRegion(rects, A, B, W, H, c.RowKind, c.ColKind);
+        pic::RaggedRegion(rects, A, B, W, H, pic::TTornKind(c.RowKind), pic::TTornKind(c.ColKind));
         EXPECT_EQ(Str(rects), Str(expected)) << "kinds " << c.RowKind << "/" << c.ColKind;
     }
 }
@@ -237,7 +240,7 @@ TEST(RaggedRegion, JitterStaysWithinASeventhOfTheWidth) {
     // 100 strips they do spread.
     platform::RandSeed(3);
     Rects rects;
-    pic::RaggedRegion(rects, 210, 0, 700, 500, 1, 0);
+    pic::RaggedRegion(rects, 210, 0, 700, 500, pic::TTornKind::FromEnd, pic::TTornKind::None);
     ASSERT_EQ(rects.size(), 100u);
     int lo = 1000, hi = -1000;
     for (size_t i = 0; i < rects.size(); ++i) {
@@ -280,7 +283,7 @@ TEST(SparkRegion, SolidPartAndCellsAheadOfIt) {
         for (uint32_t seed : {1u, 2u, 3u}) {
             platform::RandSeed(seed);
             Rects rects;
-            pic::SparkRegion(rects, 100, 0, 640, 40, kind, 0);
+            pic::SparkRegion(rects, 100, 0, 640, 40, pic::TTornKind(kind), pic::TTornKind::None);
             int row = -1;
             bool firstCell = false;
             for (const Rect& r : rects) {
@@ -365,7 +368,8 @@ TEST(SparkRegion, SameAsStripByStripReplay) {
         }
         const int next = platform::Random(1000000);
         platform::RandSeed(17);
-        gfx::Region rgn = pic::SparkRegion(c.A, c.B, c.W, c.H, c.RowKind, c.ColKind);
+        gfx::Region rgn = pic::SparkRegion(c.A, c.B, c.W, c.H, pic::TTornKind(c.RowKind),
+                                           pic::TTornKind(c.ColKind));
         EXPECT_TRUE(rgn == Make(expected)) << "A=" << c.A << " B=" << c.B << " " << c.W << "x"
                                            << c.H << " kinds " << c.RowKind << "/" << c.ColKind;
         EXPECT_EQ(platform::Random(1000000), next);

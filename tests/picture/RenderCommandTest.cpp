@@ -1,4 +1,5 @@
-// --render on the real program: small BMP pictures in, one frame out, and the error cases.
+// --render and --list-effects on the real program: small BMP pictures in, one frame out, and
+// the error cases.
 
 #include "gfx/Codecs.h"
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -116,6 +118,39 @@ TEST_F(RenderCommand, BadArgumentsPrintOneLineAndExitTwo) {
         EXPECT_EQ(Stderr.find('\n'), Stderr.size() - 1) << Stderr;
         EXPECT_FALSE(fs::exists(Path("out.bmp")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// --list-effects: every effect by number and name, in order, for choosing the Transitions keys.
+TEST(ListEffects, PrintsEveryNumberWithItsName) {
+    const std::string out =
+        (fs::temp_directory_path() / ("list-effects-" + std::to_string(getpid()) + ".txt"))
+            .string();
+    auto run = [&](const std::string& args) {
+        std::string cmd = std::string("'") + IMAGESAVER_BINARY + "' --list-effects" + args + " >'" +
+                          out + "' 2>&1";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(run(""), 0);
+    std::ifstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 128u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(std::to_string(i) + " ", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[0], "0 Cut");
+    EXPECT_EQ(lines[14], "14 Wipe from left with fold");
+    EXPECT_EQ(lines[51], "51 Unstretch from centre");
+    EXPECT_EQ(lines[99], "99 Bar crossings");
+    EXPECT_EQ(lines[127], "127 Random dissolve");
+
+    EXPECT_EQ(run(" extra"), 2);
+    fs::remove(out);
 }
 
 } // namespace

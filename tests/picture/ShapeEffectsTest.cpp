@@ -47,7 +47,7 @@ TFrameVars Vars(int w, int h, int progress) {
 gfx::Region RegionOf(int style, const TFrameVars& v) {
     gfx::Region rgn;
     pic::TEffectScratch scratch;
-    pic::RegionEffects[style](v, rgn, scratch);
+    pic::Effect(style).Region(v, rgn, scratch);
     return rgn;
 }
 
@@ -81,8 +81,8 @@ std::vector<std::string> RegionFrame(int style, int w, int h, int progress) {
 
 TEST(ShapeEffects, TableHoldsTheRegionAndPixelStyles) {
     for (int s = 0; s < 128; ++s) {
-        EXPECT_EQ(pic::RegionEffects[s] != nullptr, IsRegionStyle(s)) << "style " << s;
-        EXPECT_EQ(pic::PixelEffects[s] != nullptr, s >= 118 && s <= 122) << "style " << s;
+        EXPECT_EQ(pic::Effect(s).Region != nullptr, IsRegionStyle(s)) << "style " << s;
+        EXPECT_EQ(pic::Effect(s).Pixels != nullptr, s >= 118 && s <= 122) << "style " << s;
     }
 }
 
@@ -125,20 +125,25 @@ TEST(ShapeEffects, BandArguments) {
     const TFrameVars v = Vars(640, 480, 30);
     struct TCase {
         int Style;
-        pic::TBandArgs Expected;
+        int A, B, Snap, RowKind, ColKind;
     };
     const TCase cases[] = {
-        {61, {384, 0, 28, 2, 0}},   {62, {384, 0, 28, 4, 0}},   {63, {384, 0, 28, 5, 0}},
-        {71, {0, 288, 28, 0, 1}},   {74, {0, 288, 28, 0, 5}},   {75, {0, 144, 0, 0, 3}},
-        {86, {384, 288, 28, 1, 1}}, {91, {384, 288, 28, 4, 5}}, {92, {384, 288, 28, 5, 4}},
-        {94, {192, 144, 28, 1, 3}}, {97, {192, 144, 28, 3, 2}}, {98, {192, 144, 0, 3, 3}},
+        {61, 384, 0, 28, 2, 0},   {62, 384, 0, 28, 4, 0},   {63, 384, 0, 28, 5, 0},
+        {71, 0, 288, 28, 0, 1},   {74, 0, 288, 28, 0, 5},   {75, 0, 144, 0, 0, 3},
+        {86, 384, 288, 28, 1, 1}, {91, 384, 288, 28, 4, 5}, {92, 384, 288, 28, 5, 4},
+        {94, 192, 144, 28, 1, 3}, {97, 192, 144, 28, 3, 2}, {98, 192, 144, 0, 3, 3},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(pic::BandArgs(c.Style, v), c.Expected) << "style " << c.Style;
+        EXPECT_EQ(pic::BandArgs(c.Style, v),
+                  (pic::TBandArgs{c.A, c.B, c.Snap, pic::TBandKind(c.RowKind),
+                                  pic::TBandKind(c.ColKind)}))
+            << "style " << c.Style;
     EXPECT_FALSE(pic::BandArgs(99, v));
     auto [first, second] = pic::BarCrossingArgs(v);
-    EXPECT_EQ(first, (pic::TBandArgs{384, 288, 28, 1, 1}));
-    EXPECT_EQ(second, (pic::TBandArgs{384, 288, 28, 2, 2}));
+    EXPECT_EQ(first,
+              (pic::TBandArgs{384, 288, 28, pic::TBandKind::FromEnd, pic::TBandKind::FromEnd}));
+    EXPECT_EQ(second,
+              (pic::TBandArgs{384, 288, 28, pic::TBandKind::FromStart, pic::TBandKind::FromStart}));
 }
 
 TEST(ShapeEffects, BandPixels) {
@@ -180,13 +185,20 @@ TEST(ShapeEffects, BarCrossingsShowOnlyWhereBothKindsOfBarMeet) {
 
 TEST(ShapeEffects, TornAndSparkleArguments) {
     const TFrameVars v = Vars(700, 500, 30); // X = 210, Y = 150
-    EXPECT_EQ(pic::RaggedArgs(65, v), (pic::TRaggedArgs{210, 0, 1, 0}));
-    EXPECT_EQ(pic::RaggedArgs(68, v), (pic::TRaggedArgs{210, 0, 4, 0}));
-    EXPECT_EQ(pic::RaggedArgs(78, v), (pic::TRaggedArgs{0, 150, 0, 3}));
-    EXPECT_EQ(pic::RaggedArgs(104, v), (pic::TRaggedArgs{210, 150, 1, 3}));
-    EXPECT_EQ(pic::RaggedArgs(109, v), (pic::TRaggedArgs{210, 150, 4, 4}));
-    EXPECT_EQ(pic::SparkArgs(123, v), (pic::TRaggedArgs{210, 150, 1, 0}));
-    EXPECT_EQ(pic::SparkArgs(126, v), (pic::TRaggedArgs{210, 150, 0, 2}));
+    EXPECT_EQ(pic::RaggedArgs(65, v),
+              (pic::TRaggedArgs{210, 0, pic::TTornKind::FromEnd, pic::TTornKind::None}));
+    EXPECT_EQ(pic::RaggedArgs(68, v),
+              (pic::TRaggedArgs{210, 0, pic::TTornKind::FromBothEnds, pic::TTornKind::None}));
+    EXPECT_EQ(pic::RaggedArgs(78, v),
+              (pic::TRaggedArgs{0, 150, pic::TTornKind::None, pic::TTornKind::FromCentre}));
+    EXPECT_EQ(pic::RaggedArgs(104, v),
+              (pic::TRaggedArgs{210, 150, pic::TTornKind::FromEnd, pic::TTornKind::FromCentre}));
+    EXPECT_EQ(pic::RaggedArgs(109, v), (pic::TRaggedArgs{210, 150, pic::TTornKind::FromBothEnds,
+                                                         pic::TTornKind::FromBothEnds}));
+    EXPECT_EQ(pic::SparkArgs(123, v),
+              (pic::TRaggedArgs{210, 150, pic::TTornKind::FromEnd, pic::TTornKind::None}));
+    EXPECT_EQ(pic::SparkArgs(126, v),
+              (pic::TRaggedArgs{210, 150, pic::TTornKind::None, pic::TTornKind::FromStart}));
     EXPECT_FALSE(pic::RaggedArgs(60, v));
     EXPECT_FALSE(pic::SparkArgs(127, v));
 }
@@ -355,7 +367,7 @@ TEST(ShapeEffects, RegionsRepeatForASeedAndReplaceTheStorage) {
                 continue;
             const TFrameVars v = Vars(90, 70, progress);
             platform::RandSeed(uint32_t(s));
-            pic::RegionEffects[s](v, reused, scratch);
+            pic::Effect(s).Region(v, reused, scratch);
             platform::RandSeed(uint32_t(s));
             EXPECT_TRUE(reused == RegionOf(s, v)) << "style " << s << " at " << progress;
         }
@@ -367,10 +379,10 @@ TEST(ShapeEffects, RegionsRepeatForASeedAndReplaceTheStorage) {
 TEST(ShapeEffects, CrossFadeBytes) {
     gfx::Bitmap screen(3, 1, gfx::RGB(200, 201, 0));
     gfx::Bitmap picture(3, 1, gfx::RGB(100, 255, 255));
-    pic::PixelEffects[118](Vars(3, 1, 50), picture, screen);
+    pic::Effect(118).Pixels(Vars(3, 1, 50), picture, screen);
     EXPECT_EQ(screen.Pixel(0, 0), gfx::RGB(150, 100 + 127, 127));
     gfx::Bitmap third(3, 1, gfx::RGB(200, 200, 200));
-    pic::PixelEffects[118](Vars(3, 1, 33), gfx::Bitmap(3, 1, gfx::RGB(100, 100, 100)), third);
+    pic::Effect(118).Pixels(Vars(3, 1, 33), gfx::Bitmap(3, 1, gfx::RGB(100, 100, 100)), third);
     EXPECT_EQ(third.Pixel(2, 0), gfx::RGB(167, 167, 167));
 }
 
@@ -395,13 +407,13 @@ TEST(ShapeEffects, RotationsStartFromTheOldContentAndEndOnThePicture) {
     const gfx::Bitmap old(13, 7, Old);
     for (int style = 119; style <= 122; ++style) {
         gfx::Bitmap screen = old;
-        pic::PixelEffects[style](Vars(13, 7, 0), picture, screen);
+        pic::Effect(style).Pixels(Vars(13, 7, 0), picture, screen);
         EXPECT_TRUE(screen == old) << "style " << style;
-        pic::PixelEffects[style](Vars(13, 7, 100), picture, screen);
+        pic::Effect(style).Pixels(Vars(13, 7, 100), picture, screen);
         EXPECT_TRUE(screen == picture) << "style " << style;
         // Halfway the picture has swung partly in: some pixels new, some old.
         screen = old;
-        pic::PixelEffects[style](Vars(13, 7, 50), picture, screen);
+        pic::Effect(style).Pixels(Vars(13, 7, 50), picture, screen);
         EXPECT_FALSE(screen == old) << "style " << style;
         EXPECT_FALSE(screen == picture) << "style " << style;
     }

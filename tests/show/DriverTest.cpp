@@ -266,7 +266,7 @@ TEST_F(DriverTest, CopiesTheSettingsIntoTheControl) {
     const pic::TSkivoscreen& v = *d->Viewer;
     EXPECT_TRUE(v.EnlargeSmall);
     EXPECT_EQ(v.Color, 0x00336699u);
-    EXPECT_EQ(v.CaptionPosition, 5);
+    EXPECT_EQ(v.CaptionPosition, pic::TCaptionPosition::Custom);
     EXPECT_EQ(v.CaptionLeft, 12);
     EXPECT_EQ(v.CaptionTop, 34);
     gfx::Font font{"Arial", 20, 0x0000FF00, true, false, false, true};
@@ -301,7 +301,7 @@ TEST_F(DriverTest, BackdropModeFollowsTheSettings) {
         // A scrambled show still reads the backdrop as a plain file.
         settings::SaverSetting.ImageEncrypt = true;
         auto d = MakeDriver(r.Preview);
-        EXPECT_EQ(d->Viewer->BackdropMode, r.Mode) << r.Name;
+        EXPECT_EQ(d->Viewer->BackdropMode, pic::TBackdropMode(r.Mode)) << r.Name;
         if (r.Preview) {
             EXPECT_TRUE(!d->Viewer->BackdropPicture || !d->Viewer->BackdropPicture->HasGraphic())
                 << "the preview never loads a backdrop";
