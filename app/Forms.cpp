@@ -6,6 +6,7 @@
 #include "platform/ui/Desktop.h"
 #include "show/FullscreenFormP.h"
 #include "show/PreviewFormP.h"
+#include "show/ShowMusic.h"
 
 namespace app {
 
@@ -19,10 +20,12 @@ void RunMainForm(int runMode, uint32_t parentWindow) {
     if (!TApplication::Initialize())
         return;
     if (runMode == 3) {
-        // The show is silent until a music player is wired in here.
-        show::TFullscreenForm form(VerifyPassword, nullptr);
-        form.Show();
-        TApplication::Run(form);
+        {
+            show::TFullscreenForm form(VerifyPassword, &show::PlayListMusic());
+            form.Show();
+            TApplication::Run(form);
+        }
+        show::EndShowMusic();
     } else {
         show::TPreviewForm form(parentWindow);
         form.Show();

@@ -3,6 +3,7 @@
 #include "app/HackOptions.h"
 #include "app/NewSaver.h"
 
+#include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
 #include "settings/SaverSetting.h"
 
@@ -76,6 +77,7 @@ int DumpSettingsCommand(const std::vector<std::string>& args) {
         return UsageError("--dump-settings takes no arguments");
     settings::LoadSaverData();
     settings::DumpSettings(std::cout);
+    settings::DumpExtraSettings(std::cout);
     std::cout.flush();
     return std::cout ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "platform/ProgramPath.h"
 #include "platform/StrToInt.h"
 #include "platform/TextDecode.h"
+#include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
 
 #include <algorithm>
@@ -264,6 +265,7 @@ void WriteNewSaverSettings(const std::string& path, const TNewSaverOptions& o) {
             ini.WriteBool("Pictures", EncodeKey(folder), true);
         for (const std::string& folder : o.MusicFolders)
             ini.WriteBool("Music", EncodeKey(folder), true);
+        settings::WriteNewSaverExtras(ini);
         ini.EndUpdate();
     } catch (...) {
         ini.CancelUpdate();
@@ -308,9 +310,15 @@ int NewSaverCommand(const std::vector<std::string>& args) {
         }
         PlaceProgram(installed, program);
 
-        settings::TStringList pictures;
-        for (const std::string& f : o.PictureFolders)
-            settings::AddPictureFolder(f, pictures);
+        // Counted by the saver itself, so the count follows its own settings (extra formats
+        // included) rather than this process's.
+        int count = CountPictures(program);
+        if (count < 0) {
+            settings::TStringList pictures;
+            for (const std::string& f : o.PictureFolders)
+                settings::AddPictureFolder(f, pictures);
+            count = int(pictures.size());
+        }
         std::cout << "Made the saver " << o.Name << ":\n"
                   << "  program  " << program << " -> " << installed << "\n"
                   << "  settings " << settingsFile << "\n";
@@ -318,7 +326,7 @@ int NewSaverCommand(const std::vector<std::string>& args) {
             std::cout << "  pictures " << f << "\n";
         for (const std::string& f : o.MusicFolders)
             std::cout << "  music    " << f << "\n";
-        std::cout << pictures.size() << (pictures.size() == 1 ? " picture" : " pictures")
+        std::cout << count << (count == 1 ? " picture" : " pictures")
                   << " there now; new ones in these folders show up by themselves.\n"
                   << "Try it: \"" << program << "\" /s   (settings: /c, what it will do: "
                   << "--dump-settings)\n";

@@ -103,6 +103,54 @@ void LoadAndFit(benchmark::State& state) {
     }
 }
 
+// The same with the decoder's reduced scales for photos much larger than the screen.
+void LoadAndFitScaled(benchmark::State& state) {
+    pic::TSkivoscreen control;
+    control.SetAutoSize(false);
+    control.SetBounds(0, 0, 1920, 1080);
+    control.FitToControl = true;
+    control.LoadOptions.FastJpegDecode = true;
+    for (auto _ : state) {
+        control.LoadPictureFile(PhotoPath);
+        if (control.Picture().Height() != 1080) {
+            state.SkipWithError("the photo was not prepared");
+            break;
+        }
+    }
+}
+
+// How far the reduced-scale picture is from the full-size one: mean and largest difference
+// per channel, and the peak signal-to-noise ratio.
+void PrintScaledQuality() {
+    gfx::Bitmap fitted[2];
+    for (int fast = 0; fast < 2; ++fast) {
+        pic::TSkivoscreen control;
+        control.SetAutoSize(false);
+        control.SetBounds(0, 0, 1920, 1080);
+        control.FitToControl = true;
+        control.LoadOptions.FastJpegDecode = fast != 0;
+        control.LoadPictureFile(PhotoPath);
+        fitted[fast] = control.Picture().Bitmap();
+    }
+    if (fitted[0].Width() != fitted[1].Width() || fitted[0].Height() != fitted[1].Height()) {
+        std::printf("reduced scale: sizes differ (%d x %d against %d x %d)\n", fitted[1].Width(),
+                    fitted[1].Height(), fitted[0].Width(), fitted[0].Height());
+        return;
+    }
+    double sum = 0, squares = 0;
+    int worst = 0;
+    for (size_t i = 0; i < fitted[0].ByteSize(); ++i) {
+        int d = std::abs(int(fitted[0].Bits()[i]) - int(fitted[1].Bits()[i]));
+        sum += d;
+        squares += double(d) * d;
+        worst = std::max(worst, d);
+    }
+    double n = double(fitted[0].ByteSize());
+    double mse = squares / n;
+    std::printf("reduced scale against full size: mean difference %.3f, largest %d, PSNR %.1f dB\n",
+                sum / n, worst, mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0);
+}
+
 BENCHMARK(BareDecode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -114,6 +162,11 @@ BENCHMARK(DecodeOnly)
     ->MeasureProcessCPUTime()
     ->MinTime(3.0);
 BENCHMARK(LoadAndFit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
+BENCHMARK(LoadAndFitScaled)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
@@ -157,6 +210,10 @@ void PrintRatios(const std::map<std::string, double>& times, const char* clock) 
     std::printf("%s: decode by the codec / bare libjpeg: %.2fx\n", clock, decode / bare);
     std::printf("%s: load and fit to 1920 x 1080 / bare libjpeg: %.2fx (target <= 1.50)\n", clock,
                 load / bare);
+    double scaled = Find(times, "LoadAndFitScaled");
+    if (scaled > 0)
+        std::printf("%s: load and fit at a reduced scale / bare libjpeg: %.2fx (target <= 0.40)\n",
+                    clock, scaled / bare);
 }
 
 } // namespace
@@ -174,11 +231,12 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::filesystem::remove_all(dir);
 
     PrintRatios(reporter.Times, "wall clock");
     // The fit runs on two threads, so processor time adds both; on a busy machine the wall
     // clock suffers when the second core is taken.
     PrintRatios(reporter.CpuTimes, "processor time");
+    PrintScaledQuality();
+    std::filesystem::remove_all(dir);
     return 0;
 }

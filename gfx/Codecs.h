@@ -4,6 +4,7 @@
 // corrupt file; they never crash or loop on hostile input.
 
 #include "gfx/Bitmap.h"
+#include "gfx/Exif.h"
 
 #include <string>
 
@@ -11,6 +12,21 @@ namespace gfx {
 
 // Full size, JDCT_ISLOW, fancy upsampling, straight to B,G,R.
 Bitmap LoadJpeg(const std::string& path);
+struct JpegDecodeOptions {
+    // Turn the picture upright by its EXIF orientation.
+    bool Orient = false;
+    // With both set: the picture is about to be fitted into this box (upright sides) with an
+    // area-average filter, so a much larger one may be decoded at a reduced scale that still
+    // covers the fitted size.
+    int BoxWidth = 0, BoxHeight = 0;
+};
+struct JpegDecoded {
+    Bitmap Picture;
+    // The upright size at full scale, whatever scale Picture was decoded at.
+    int FullWidth = 0, FullHeight = 0;
+    ExifInfo Exif; // read only with Orient
+};
+JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options);
 // LoadJpeg into an existing bitmap, which keeps its content when the file cannot be decoded.
 void LoadJpegBitmap(const std::string& FileName, Bitmap& Bitmap);
 // First image only, at the logical screen's size (a degenerate screen falls back to the

@@ -135,7 +135,10 @@ MatchedFont MatchFont(const std::string& name, bool bold, bool italic) {
 // Fontconfig keeps a few hundred bytes of its start-up state out of the leak checker's sight
 // until FcFini, which cannot safely run while other code (the window toolkit) may still hold
 // fontconfig objects. Leak checks of the sanitizer builds skip that library's allocations.
+// The HEVC encoder behind libheif (tests write HEIC fixtures with it) keeps a few buffers for
+// the process's life in the same way.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libx265.so\n";
 }
 #endif

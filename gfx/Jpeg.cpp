@@ -73,8 +73,17 @@ bool ReadJpegHeader(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t s
     if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
         return false;
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    // The EXIF block says which way up the picture goes.
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
-    cinfo->scale_num = cinfo->scale_denom = 1;
+    return true;
+}
+
+bool SetUpJpegOutput(jpeg_decompress_struct* cinfo, unsigned scaleNum) {
+    if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
+        return false;
+    cinfo->scale_num = scaleNum;
+    cinfo->scale_denom = 8;
     cinfo->dct_method = JDCT_ISLOW;
     cinfo->do_fancy_upsampling = TRUE;
     cinfo->quantize_colors = FALSE;
@@ -136,9 +145,41 @@ struct DecompressGuard {
     ~DecompressGuard() { jpeg_destroy_decompress(Info); }
 };
 
+ExifInfo ExifOf(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1)
+            continue;
+        ExifInfo info = ParseExif(m->data, m->data_length);
+        if (info.Orientation != 1 || !info.DateTimeOriginal.empty())
+            return info;
+    }
+    return {};
+}
+
+// The smallest M of the decoder's M/8 scales at which a w x h picture still covers its fit
+// into a boxW x boxH box (the fit makes one side equal to the box's and the other no
+// larger), so fitting afterwards only ever shrinks. Only scales that divide both sides
+// exactly: a partly filled last row or column would shift the fitted picture by a fraction
+// of a pixel. Camera sizes are multiples of 8, so they all qualify.
+unsigned CoveringScale(unsigned w, unsigned h, int boxW, int boxH) {
+    if (boxW <= 0 || boxH <= 0)
+        return 8;
+    for (unsigned m = 1; m < 8; ++m) {
+        bool covers =
+            uint64_t(w) * m >= uint64_t(boxW) * 8 || uint64_t(h) * m >= uint64_t(boxH) * 8;
+        if (covers && (w * m) % 8 == 0 && (h * m) % 8 == 0)
+            return m;
+    }
+    return 8;
+}
+
 } // namespace
 
 Bitmap LoadJpeg(const std::string& path) {
+    return LoadJpegEx(path, {}).Picture;
+}
+
+JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options) {
     std::vector<uint8_t> bytes = codec::ReadPictureFile(path);
     return codec::WithFileName(path, [&] {
         jpeg_decompress_struct cinfo{};
@@ -155,6 +196,20 @@ Bitmap LoadJpeg(const std::string& path) {
 
         if (!ReadJpegHeader(&cinfo, bytes.data(), bytes.size()))
             codec::Fail(errors.Message);
+        JpegDecoded result;
+        // Bad EXIF reads as upright; it never stops the picture.
+        if (options.Orient)
+            result.Exif = ExifOf(cinfo);
+        const int orientation = result.Exif.Orientation;
+        const bool swap = OrientationSwapsSides(orientation);
+        result.FullWidth = int(swap ? cinfo.image_height : cinfo.image_width);
+        result.FullHeight = int(swap ? cinfo.image_width : cinfo.image_height);
+        // The box is given upright; the stored picture may lie on its side.
+        const unsigned scale = CoveringScale(cinfo.image_width, cinfo.image_height,
+                                             swap ? options.BoxHeight : options.BoxWidth,
+                                             swap ? options.BoxWidth : options.BoxHeight);
+        if (!SetUpJpegOutput(&cinfo, scale))
+            codec::Fail(errors.Message);
         CheckPictureSize(cinfo.output_width, cinfo.output_height);
         if (!StartJpeg(&cinfo))
             codec::Fail(errors.Message);
@@ -164,7 +219,8 @@ Bitmap LoadJpeg(const std::string& path) {
             cmykRow.resize(size_t(cinfo.output_width) * 4);
         if (!DecodeJpegRows(&cinfo, &bmp, cmykRow.empty() ? nullptr : cmykRow.data()))
             codec::Fail(errors.Message);
-        return bmp;
+        result.Picture = ApplyOrientation(std::move(bmp), orientation);
+        return result;
     });
 }
 

@@ -12,6 +12,8 @@
 #include "gfx/Region.h"
 #include "gfx/Text.h"
 #include "picture/Effects.h"
+#include "picture/LoadOptions.h"
+#include "picture/Prefetch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -51,6 +53,7 @@ enum class TBackdropMode : uint8_t {
     None = 0,      // the colour alone
     Tiled = 1,     // BackdropPicture tiled over the control
     Stretched = 2, // BackdropPicture scaled to the control
+    BlurredPicture = 3, // the picture itself covering the control, blurred and darkened
 };
 
 using TNotifyEvent = std::function<void(TCustomSkivoscreen* Sender)>;
@@ -199,6 +202,11 @@ public:
     TBackdropMode BackdropMode = TBackdropMode::None;
     // Created by the slideshow driver; owned by the control once assigned.
     std::unique_ptr<TPicture> BackdropPicture;
+    TLoadOptions LoadOptions;
+    // Set by the slideshow when the next picture is prepared ahead; not owned.
+    TPrefetcher* Prefetcher = nullptr;
+    // What a prefetch of FileName must be asked for to be usable by LoadPictureFile.
+    TPrefetchKey PrefetchKeyFor(const std::string& FileName) const;
 
     // --- Layout and painting ---------------------------------------------------------------
     void UpdatePictureRect();
@@ -267,6 +275,10 @@ private:
     bool FPainting = false;
     std::atomic<bool> FStopping{false};
     std::unique_ptr<TPicture> FPreviousPicture;
+    // The loaded picture's upright size at full scale, which fitting measures by (it may have
+    // been decoded smaller); 0 when unknown.
+    int FSourceWidth = 0, FSourceHeight = 0;
+    void LoadPictureScaled(TPicture& target, const std::string& fileName, int boxW, int boxH);
     std::unique_ptr<gfx::Bitmap> FOldBitmap;
     std::unique_ptr<gfx::Bitmap> FPictureBitmap;
     std::unique_ptr<TAnimateThread> FAnimateThread;

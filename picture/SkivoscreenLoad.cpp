@@ -1,8 +1,13 @@
 // Loading picture files into the control and preparing them for the screen: fitted, placed
 // on a backdrop or at random, captioned, and padded over the previous picture.
 
+#include "gfx/BlurredCover.h"
 #include "gfx/Codecs.h"
 #include "gfx/Draw.h"
+#include "gfx/Heif.h"
+#include "gfx/PngRead.h"
+#include "gfx/Tiff.h"
+#include "gfx/Webp.h"
 #include "picture/Skivoscreen.h"
 
 #include "base/Trace.h"
@@ -34,34 +39,82 @@ std::string UpperCase(std::string s) {
 
 } // namespace
 
-void TCustomSkivoscreen::LoadPictureInto(TPicture& Target, const std::string& FileName) {
+TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOptions& options,
+                                  gfx::TColor color, int boxW, int boxH) {
     std::string ext = Extension(FileName);
     std::string upper = UpperCase(ext);
-    // Decode into a bitmap of our own first: a failure must leave Target as it was.
-    gfx::Bitmap bitmap;
+    TDecodedPicture result;
     if (upper == ".JPG" || upper == ".JPEG") {
-        gfx::LoadJpegBitmap(FileName, bitmap);
+        gfx::JpegDecodeOptions jpeg;
+        jpeg.Orient = options.AutoOrient;
+        if (options.FastJpegDecode) {
+            jpeg.BoxWidth = boxW;
+            jpeg.BoxHeight = boxH;
+        }
+        gfx::JpegDecoded decoded = gfx::LoadJpegEx(FileName, jpeg);
+        result.Picture = std::move(decoded.Picture);
+        result.FullWidth = decoded.FullWidth;
+        result.FullHeight = decoded.FullHeight;
     } else if (upper == ".BMP") {
-        bitmap = gfx::LoadBmp(FileName);
+        result.Picture = gfx::LoadBmp(FileName);
     } else if (upper == ".GIF") {
         // The decoder fills what the first image leaves of the logical screen with Color,
         // which is all that flattening onto a bitmap filled with Color would add.
-        bitmap = gfx::LoadGif(FileName, Color);
+        result.Picture = gfx::LoadGif(FileName, color);
     } else if (upper == ".ICO") {
-        bitmap = gfx::LoadIco(FileName, Color);
+        result.Picture = gfx::LoadIco(FileName, color);
+    } else if (options.MoreFormats && upper == ".PNG") {
+        result.Picture = gfx::LoadPng(FileName, color);
+    } else if (options.MoreFormats && upper == ".WEBP") {
+        result.Picture = gfx::LoadWebp(FileName, color);
+    } else if (options.MoreFormats && (upper == ".HEIC" || upper == ".HEIF")) {
+        result.Picture = gfx::LoadHeif(FileName, color);
+    } else if (options.MoreFormats && (upper == ".TIF" || upper == ".TIFF")) {
+        result.Picture = gfx::LoadTiff(FileName, color);
     } else {
         std::string shown = ext.empty() ? ext : ext.substr(1);
         throw std::runtime_error("Unknown picture file extension (." + shown + ")");
     }
-    Target.SetBitmap(std::move(bitmap));
+    return result;
+}
+
+void TCustomSkivoscreen::LoadPictureInto(TPicture& Target, const std::string& FileName) {
+    LoadPictureScaled(Target, FileName, 0, 0);
+}
+
+// boxW x boxH, when set, is the size the picture will be fitted into right after.
+void TCustomSkivoscreen::LoadPictureScaled(TPicture& Target, const std::string& FileName, int boxW,
+                                           int boxH) {
+    // Decode into a bitmap of our own first: a failure must leave Target as it was.
+    TDecodedPicture decoded = DecodePictureFile(FileName, LoadOptions, Color, boxW, boxH);
+    if (&Target == &FPicture) {
+        FSourceWidth = decoded.FullWidth;
+        FSourceHeight = decoded.FullHeight;
+    }
+    Target.SetBitmap(std::move(decoded.Picture));
+}
+
+TPrefetchKey TCustomSkivoscreen::PrefetchKeyFor(const std::string& FileName) const {
+    return {FileName, LoadOptions, Color, FWidth, FHeight, EnlargeSmall};
 }
 
 void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
     try {
-        LoadPictureInto(FPicture, FileName);
+        // A picture prepared ahead arrives decoded and fitted.
+        std::optional<TPreparedPicture> prepared;
+        if (PreparePictures && FitToControl && Prefetcher)
+            prepared = Prefetcher->Take(PrefetchKeyFor(FileName));
+        if (prepared) {
+            FSourceWidth = FSourceHeight = 0;
+            FPicture.SetBitmap(std::move(prepared->Picture));
+        } else if (PreparePictures && FitToControl) {
+            LoadPictureScaled(FPicture, FileName, FWidth, FHeight);
+        } else {
+            LoadPictureInto(FPicture, FileName);
+        }
         if (!PreparePictures)
             return;
-        if (FitToControl)
+        if (FitToControl && !prepared)
             FitPictureToControl(EnlargeSmall);
         ContentRect = {0, 0, FPicture.Width(), FPicture.Height()};
         ComposeOnBackdrop();
@@ -78,18 +131,15 @@ void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
     }
 }
 
-void TCustomSkivoscreen::FitPictureToControl(bool Enlarge) {
-    int w = FWidth, h = FHeight;
-    int pw = FPicture.Width(), ph = FPicture.Height();
+bool FittedSize(int pw, int ph, int w, int h, bool enlarge, int& nw, int& nh) {
     if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0)
-        return;
-    if (!Enlarge && pw <= w && ph <= h)
-        return;
+        return false;
+    if (!enlarge && pw <= w && ph <= h)
+        return false;
     // The ratio is rounded to a double but the size divided by it in extended precision, so
     // a ratio that rounded upward costs a pixel (1200 x 1600 on 1024 x 768 gives 575 wide).
     static_assert(std::numeric_limits<long double>::digits >= 64,
                   "fitting needs a long double with a 64-bit mantissa");
-    int nw, nh;
     if ((long double)pw / w > (long double)ph / h) {
         double r = double(pw) / w;
         nw = w;
@@ -102,6 +152,20 @@ void TCustomSkivoscreen::FitPictureToControl(bool Enlarge) {
     // A very narrow or flat picture would otherwise vanish to nothing.
     nw = std::max(nw, 1);
     nh = std::max(nh, 1);
+    return true;
+}
+
+void TCustomSkivoscreen::FitPictureToControl(bool Enlarge) {
+    int pw = FPicture.Width(), ph = FPicture.Height();
+    // A picture decoded at a reduced scale is measured by its full size, so its fitted size
+    // is the same as if it had been decoded whole.
+    if (FSourceWidth > 0 && FSourceHeight > 0) {
+        pw = FSourceWidth;
+        ph = FSourceHeight;
+    }
+    int nw = 0, nh = 0;
+    if (!FittedSize(pw, ph, FWidth, FHeight, Enlarge, nw, nh))
+        return;
     gfx::Bitmap fitted(nw, nh, Color);
     gfx::DrawScaled(fitted, fitted.Bounds(), FPicture.Bitmap());
     FPicture.SetBitmap(std::move(fitted));
@@ -116,7 +180,9 @@ void TCustomSkivoscreen::ComposeOnBackdrop() {
         return;
     gfx::Bitmap composed(w, h, Color);
     // A backdrop that could not be loaded leaves the plain colour.
-    if (backdrop && BackdropPicture && BackdropPicture->HasGraphic()) {
+    if (BackdropMode == TBackdropMode::BlurredPicture) {
+        composed = gfx::BlurredCover(FPicture.Bitmap(), w, h);
+    } else if (backdrop && BackdropPicture && BackdropPicture->HasGraphic()) {
         if (BackdropMode == TBackdropMode::Tiled)
             gfx::TileFill(composed, composed.Bounds(), BackdropPicture->Bitmap(), 0, 0);
         else

@@ -13,11 +13,12 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
-cmake --build "$BUILD_DIR" --target imagesaver -j"$(nproc)"
+cmake --build "$BUILD_DIR" --target imagesaver mpegdll -j"$(nproc)"
 
 saverDir="$BUILD_DIR/sample-saver"
 mkdir -p "$saverDir"
 cp -f "$BUILD_DIR/app/imagesaver" "$saverDir/Sample"
+cp -f "$BUILD_DIR/app/libmpegdll.so" "$saverDir/" # the MP3 decoder, found beside the program
 # Settings changed in the saver's own dialog stay until the shipped ones change.
 cp -u data/Sample.002 "$saverDir/Sample.002"
 

@@ -1,3 +1,4 @@
+#include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
 
 #include "platform/IniFile.h"
@@ -12,6 +13,7 @@ namespace settings {
 void LoadSaverData() {
     platform::Randomize();
     InitSettingsPaths();
+    LoadExtraSettings(); // the folder masks depend on them
     TSaverSetting& s = SaverSetting;
     LoadMediaSection("Pictures", *s.PictureList);
     LoadMediaSection("Music", *s.MusicList);
@@ -89,7 +91,7 @@ void AddPictureFolder(const std::string& folder, TStringList& list) {
     for (const std::string& entry : list)
         present.insert(platform::FoldCase(entry));
     TStringList names;
-    for (const char* mask : {"*.jpg", "*.gif", "*.bmp"}) {
+    for (const char* mask : PictureFolderMasks()) {
         ListFilesByMask(dir, mask, names, true);
         for (const std::string& name : names) {
             std::string path = dir + name;

@@ -1,4 +1,5 @@
 #include "settings/SaverSetting.h"
+#include "settings/ExtraSettings.h"
 
 #include "platform/IniFile.h"
 #include "platform/ProgramPath.h"
@@ -305,6 +306,7 @@ void LoadSettings() {
             f->Field);
     }
     UseMediaPlayerForMp3 = s.MediaPlayerMp3;
+    LoadExtraSettings();
 }
 
 void SaveSettings() {

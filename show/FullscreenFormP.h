@@ -5,9 +5,11 @@
 // input its exit settings name.
 
 #include "picture/Skivoscreen.h"
+#include "platform/Random.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Timer.h"
 #include "show/ShowForm.h"
+#include "show/ShuffleRound.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +36,11 @@ public:
     void StartNextTransition();
     void TransitionComplete();
     bool AllPicturesEqual() const;
+    // The index of PictureList the next picture comes from (the list is not empty).
+    int ChooseIndex();
+    // With the Prefetch setting: chooses the next picture now and prepares it on a worker
+    // while the current one stands.
+    void PlanNextPicture();
     void LoadScrambledPicture(const std::string& fileName);
 
     std::unique_ptr<pic::TSkivoscreen> Viewer;
@@ -44,6 +51,10 @@ public:
 
 private:
     TShowForm* FOwner = nullptr;
+    TShuffleRound FShuffle{platform::Random};
+    // The picture the next tick shows, chosen early so it can be prepared ahead; -1: none.
+    int FPlannedIndex = -1;
+    pic::TPrefetcher FPrefetcher;
 };
 
 // The background music of a show. The show only starts and stops it; until a player is

@@ -3,8 +3,10 @@
 
 #include "base/Trace.h"
 #include "platform/Random.h"
+#include "settings/ExtraSettings.h"
 #include "settings/FileHelpers.h"
 #include "settings/SaverSetting.h"
+#include "show/CaptionDate.h"
 #include "show/ScrambledPicture.h"
 
 #include <algorithm>
@@ -54,6 +56,8 @@ TRunSkivoscreen::TRunSkivoscreen(TShowForm* owner, bool preview) : Preview(previ
 
 TRunSkivoscreen::~TRunSkivoscreen() {
     ShowTimer.SetEnabled(false);
+    if (Viewer)
+        Viewer->Prefetcher = nullptr;
     if (FOwner && Viewer)
         FOwner->RemoveControl(Viewer.get());
 }
@@ -85,6 +89,13 @@ void TRunSkivoscreen::ApplySettings() {
     font.StrikeOut = s.FontStrikeout;
     Viewer->CaptionFont = font;
     Viewer->BackdropMode = pic::TBackdropMode::None;
+    Viewer->LoadOptions.AutoOrient = settings::ExtraSetting.AutoOrient;
+    Viewer->LoadOptions.FastJpegDecode = settings::ExtraSetting.FastJpegDecode;
+    Viewer->LoadOptions.MoreFormats = settings::ExtraSetting.MoreFormats;
+    if (!Preview && settings::ExtraSetting.BlurredBars) {
+        Viewer->BackdropMode = pic::TBackdropMode::BlurredPicture;
+        return;
+    }
     if (Preview || s.Back_Mode_UseColor || !settings::FileExists(s.Back_Image_Filename))
         return;
     try {
@@ -115,24 +126,49 @@ bool TRunSkivoscreen::AllPicturesEqual() const {
                        [&](const std::string& p) { return p == list.front(); });
 }
 
+int TRunSkivoscreen::ChooseIndex() {
+    const settings::TStringList& list = Pictures();
+    int count = int(list.size());
+    int index = 0;
+    if (AllPicturesEqual()) {
+        index = 0;
+    } else if (settings::SaverSetting.RandomImage && settings::ExtraSetting.ShuffleRounds) {
+        index = FShuffle.Next(list);
+    } else if (settings::SaverSetting.RandomImage) {
+        do
+            index = platform::Random(count);
+        while (count >= 2 && list[size_t(index)] == CurrentPicture);
+    } else {
+        ++SequenceIndex;
+        if (SequenceIndex > count - 1)
+            SequenceIndex = 0;
+        index = SequenceIndex;
+    }
+    return index;
+}
+
+void TRunSkivoscreen::PlanNextPicture() {
+    FPlannedIndex = -1;
+    const settings::TStringList& list = Pictures();
+    if (!settings::ExtraSetting.Prefetch || list.empty() || !Viewer ||
+        settings::SaverSetting.ImageEncrypt)
+        return;
+    try {
+        FPlannedIndex = ChooseIndex();
+        Viewer->Prefetcher = &FPrefetcher;
+        FPrefetcher.Request(Viewer->PrefetchKeyFor(list[size_t(FPlannedIndex)]));
+    } catch (...) {
+        // Without a worker the next tick loads the picture itself.
+    }
+}
+
 void TRunSkivoscreen::SelectNextPicture() {
     try {
         const settings::TStringList& list = Pictures();
         int count = int(list.size());
         if (count >= 1) {
-            int index = 0;
-            if (AllPicturesEqual()) {
-                index = 0;
-            } else if (settings::SaverSetting.RandomImage) {
-                do
-                    index = platform::Random(count);
-                while (count >= 2 && list[size_t(index)] == CurrentPicture);
-            } else {
-                ++SequenceIndex;
-                if (SequenceIndex > count - 1)
-                    SequenceIndex = 0;
-                index = SequenceIndex;
-            }
+            int index = FPlannedIndex >= 0 && FPlannedIndex < count ? FPlannedIndex : ChooseIndex();
+            FPlannedIndex = -1;
             CurrentPicture = list[size_t(index)];
         }
         if (settings::FileExists(CurrentPicture)) {
@@ -164,6 +200,8 @@ void TRunSkivoscreen::ComposeCaption() {
         if (s.FileExt)
             text += ExtractFileExt(CurrentPicture);
     }
+    if (settings::ExtraSetting.CaptionDate)
+        AppendPictureDate(text, CurrentPicture);
     if (s.IncludeAdditionalText)
         text = s.AddtionalText + text;
     Viewer->CaptionText = text;
@@ -205,6 +243,8 @@ void TRunSkivoscreen::StartNextTransition() {
 
 void TRunSkivoscreen::TransitionComplete() {
     ShowTimer.SetEnabled(true);
+    // The worker starts once the frames are done, so it never competes with them.
+    PlanNextPicture();
 }
 
 void TRunSkivoscreen::LoadScrambledPicture(const std::string& fileName) {

@@ -205,6 +205,8 @@ TEST_F(EndToEnd, DumpListsTheRecordInOrderWithMovedPicturesFound) {
                                                     "Website",
                                                     "ScrEmail",
                                                     "MediaPlayerMp3"};
+    // The [Extra] section's keys follow the record; the extras tests check them.
+    std::erase_if(names, [](const std::string& n) { return n.rfind("Extra.", 0) == 0; });
     EXPECT_EQ(names, expectedNames);
 
     auto f = Parse(r.Out);

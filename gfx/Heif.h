@@ -1,0 +1,16 @@
+#pragma once
+// HEIC/HEIF pictures (and AVIF, which shares the container): the primary image, turned and
+// mirrored as the file says, its alpha composed onto the background.
+
+#include "gfx/Bitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace gfx {
+
+Bitmap DecodeHeif(const uint8_t* data, size_t size, TColor background);
+Bitmap LoadHeif(const std::string& path, TColor background);
+
+} // namespace gfx

@@ -1,0 +1,38 @@
+#pragma once
+// How the picture control decodes files beyond the plain full-size decoding: the choices of
+// the settings file's [Extra] section that reach the control.
+
+#include "gfx/Bitmap.h"
+
+#include <cstdint>
+
+#include <string>
+
+namespace pic {
+
+struct TLoadOptions {
+    // JPEG photos are turned upright by their EXIF orientation.
+    bool AutoOrient = true;
+    // A JPEG much larger than the control decodes at a reduced scale before it is fitted.
+    bool FastJpegDecode = false;
+    // PNG, WebP, HEIC/HEIF and TIFF files are read; otherwise their extensions are refused.
+    bool MoreFormats = false;
+};
+
+struct TDecodedPicture {
+    gfx::Bitmap Picture;
+    // The upright size at full scale when the decoder may have reduced it; else 0.
+    int FullWidth = 0, FullHeight = 0;
+};
+
+// Decodes a picture file by its extension as the control does, without the control, so a
+// worker thread can do it too. boxW x boxH, when set, is the size it will be fitted into.
+// Throws on any failure.
+TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOptions& options,
+                                  gfx::TColor color, int boxW, int boxH);
+
+// The size fitting gives a pw x ph picture in a w x h control; false when fitting leaves it
+// as it is.
+bool FittedSize(int pw, int ph, int w, int h, bool enlarge, int& nw, int& nh);
+
+} // namespace pic

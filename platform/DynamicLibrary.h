@@ -1,0 +1,29 @@
+#pragma once
+// Libraries loaded at run time by file name, and their exports by name. Callers name a library
+// as the Windows build knows it ("mpegdll.dll"); here that name maps to the shared object of
+// this system ("libmpegdll.so").
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+using TLibraryHandle = void*;
+
+// The file name of this system for a library name: a name ending in ".dll" (any case) becomes
+// "lib" + its stem + ".so"; the folder part is kept, any other name is returned unchanged.
+std::string PlatformLibraryPath(const std::string& path);
+
+// The folders a bare library name is looked for in before the system's own search: the
+// program's folder, then the installed library folder beside it (../lib/imagesaver/), then the
+// configured install folder. Each ends in "/".
+std::vector<std::string> LibrarySearchFolders();
+
+// Loads a library. A path with a folder is loaded from there only; a bare name is looked for
+// in LibrarySearchFolders, then through the system's search. Null when it cannot be loaded.
+TLibraryHandle LoadDynamicLibrary(const std::string& path);
+// The address of an export, or null.
+void* GetLibrarySymbol(TLibraryHandle library, const char* name);
+void FreeDynamicLibrary(TLibraryHandle library);
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#include "settings/ExtraSettings.h"
+
+#include "platform/IniFile.h"
+#include "settings/SaverSetting.h"
+
+#include <ostream>
+
+namespace settings {
+
+TExtraSetting ExtraSetting;
+
+const char* const ExtraSection = "Extra";
+
+const std::vector<TExtraField>& ExtraFields() {
+    static const TExtraSetting defaults;
+    static const std::vector<TExtraField> fields = {
+        {"AutoOrient", &TExtraSetting::AutoOrient, defaults.AutoOrient},
+        {"ShuffleRounds", &TExtraSetting::ShuffleRounds, defaults.ShuffleRounds},
+        {"FastJpegDecode", &TExtraSetting::FastJpegDecode, defaults.FastJpegDecode},
+        {"Prefetch", &TExtraSetting::Prefetch, defaults.Prefetch},
+        {"MoreFormats", &TExtraSetting::MoreFormats, defaults.MoreFormats},
+        {"BlurredBars", &TExtraSetting::BlurredBars, defaults.BlurredBars},
+        {"CaptionDate", &TExtraSetting::CaptionDate, defaults.CaptionDate},
+    };
+    return fields;
+}
+
+std::vector<const char*> PictureFolderMasks() {
+    std::vector<const char*> masks = {"*.jpg", "*.gif", "*.bmp"};
+    if (ExtraSetting.MoreFormats)
+        masks.insert(masks.end(), {"*.png", "*.webp", "*.heic", "*.heif", "*.tif", "*.tiff"});
+    return masks;
+}
+
+void LoadExtraSettings() {
+    if (SettingsFileName.empty())
+        return;
+    platform::TIniFile ini(SettingsFileName);
+    for (const TExtraField& f : ExtraFields())
+        ExtraSetting.*f.Field = ini.ReadBool(ExtraSection, f.Name, f.Default);
+}
+
+void WriteNewSaverExtras(platform::TIniFile& ini) {
+    TExtraSetting wanted;
+    wanted.ShuffleRounds = true;
+    wanted.FastJpegDecode = true;
+    wanted.Prefetch = true;
+    wanted.MoreFormats = true;
+    wanted.BlurredBars = true;
+    for (const TExtraField& f : ExtraFields())
+        ini.WriteBool(ExtraSection, f.Name, wanted.*f.Field);
+}
+
+void DumpExtraSettings(std::ostream& out) {
+    for (const TExtraField& f : ExtraFields())
+        out << ExtraSection << "." << f.Name << "=" << (ExtraSetting.*f.Field ? 1 : 0) << "\n";
+}
+
+} // namespace settings

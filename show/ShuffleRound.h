@@ -1,0 +1,29 @@
+#pragma once
+// Shuffle in rounds: every entry of a list once per round, each round in a fresh random
+// order, and a round never starts with the picture the previous one ended on.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace show {
+
+class TShuffleRound {
+public:
+    // random(n) is a uniform integer in 0..n-1.
+    explicit TShuffleRound(std::function<int(int)> random);
+
+    // The index of the next entry of list. A list of another length than the last call's
+    // starts a new round. An empty list gives -1.
+    int Next(const std::vector<std::string>& list);
+
+private:
+    std::function<int(int)> FRandom;
+    std::vector<int> FOrder;
+    size_t FPos = 0;
+    std::string FLast;
+    bool FHasLast = false;
+};
+
+} // namespace show

@@ -1,0 +1,139 @@
+// The next picture prepared on a worker: the same pixels as loading on the tick, used only
+// for the same file unchanged and the same preparation, and the show the same with it.
+
+#include "picture/Prefetch.h"
+#include "ExtrasFixtures.h"
+#include "gfx/Codecs.h"
+#include "picture/Skivoscreen.h"
+#include "platform/MainThread.h"
+#include "platform/Random.h"
+#include "settings/ExtraSettings.h"
+#include "settings/SaverSetting.h"
+#include "show/FullscreenFormP.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace extrastest;
+
+namespace {
+
+class PrefetchTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetMainThread(); }
+    void TearDown() override { settings::ExtraSetting = settings::TExtraSetting{}; }
+
+    // A control the size of a small screen, fitting as the show does.
+    static void Screen(pic::TSkivoscreen& c) {
+        c.SetAutoSize(false);
+        c.SetBounds(0, 0, 64, 48);
+        c.FitToControl = true;
+        c.Color = RGB(10, 20, 30);
+    }
+
+    testsupport::TempFolder Folder;
+};
+
+TEST_F(PrefetchTest, PreparedPictureIsTheOneTheTickWouldLoad) {
+    const std::string jpeg = Folder.Path("side.jpg");
+    WriteJpegWithApp1(jpeg, Quarters(96, 64), ExifBlock(6));
+    const std::string bmp = Folder.Path("small.bmp");
+    gfx::SaveBmp(Quarters(20, 10), bmp);
+    for (const std::string& path : {jpeg, bmp}) {
+        pic::TSkivoscreen plain, ahead;
+        Screen(plain);
+        Screen(ahead);
+        plain.LoadPictureFile(path);
+        pic::TPrefetcher prefetcher;
+        ahead.Prefetcher = &prefetcher;
+        prefetcher.Request(ahead.PrefetchKeyFor(path));
+        ahead.LoadPictureFile(path);
+        EXPECT_TRUE(ahead.Picture().Bitmap() == plain.Picture().Bitmap()) << path;
+        EXPECT_TRUE(ahead.ContentRect == plain.ContentRect) << path;
+        // Handed out once: a second take finds nothing.
+        EXPECT_FALSE(prefetcher.Take(ahead.PrefetchKeyFor(path)).has_value());
+    }
+}
+
+TEST_F(PrefetchTest, UsedOnlyForTheSameUnchangedFileAndPreparation) {
+    const std::string path = Folder.Path("p.jpg");
+    pic::TSkivoscreen control;
+    Screen(control);
+    const pic::TPrefetchKey key = control.PrefetchKeyFor(path);
+    pic::TPrefetcher prefetcher;
+
+    WriteJpegWithApp1(path, Quarters(96, 64), {});
+    prefetcher.Request(key);
+    EXPECT_TRUE(prefetcher.Take(key).has_value());
+
+    // Another file, another size, another orientation choice: not this picture.
+    const struct {
+        const char* Name;
+        pic::TPrefetchKey Other;
+    } others[] = {
+        {"file", {Folder.Path("q.jpg"), key.Options, key.Color, 64, 48, false}},
+        {"size", {path, key.Options, key.Color, 65, 48, false}},
+        {"enlarge", {path, key.Options, key.Color, 64, 48, true}},
+        {"colour", {path, key.Options, 0, 64, 48, false}},
+        {"orientation", {path, {.AutoOrient = false}, key.Color, 64, 48, false}},
+    };
+    for (const auto& o : others) {
+        prefetcher.Request(key);
+        EXPECT_FALSE(prefetcher.Take(o.Other).has_value()) << o.Name;
+    }
+
+    // The file changed after the worker read it.
+    prefetcher.Request(key);
+    while (!prefetcher.Idle())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WriteJpegWithApp1(path, Quarters(48, 32), {});
+    EXPECT_FALSE(prefetcher.Take(key).has_value());
+
+    // Missing and broken files leave the tick to load (and fail) as before.
+    std::filesystem::remove(path);
+    prefetcher.Request(key);
+    EXPECT_FALSE(prefetcher.Take(key).has_value());
+    WriteBytes(path, Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 2});
+    prefetcher.Request(key);
+    EXPECT_FALSE(prefetcher.Take(key).has_value());
+}
+
+TEST_F(PrefetchTest, ShowShowsTheSamePicturesWithAndWithoutIt) {
+    settings::SaverSetting = settings::TSaverSetting{};
+    settings::SaverSetting.PictureList = std::make_shared<settings::TStringList>();
+    settings::SaverSetting.TempImageFile = Folder.Path("tempimagefile");
+    settings::SaverSetting.ImageInterval = 3;
+    settings::SaverSetting.EffectSpeed = 1;
+    settings::SaverSetting.Transitions.set(118);
+    for (int i = 0; i < 3; ++i) {
+        std::string path = Folder.Path("p" + std::to_string(i) + ".jpg");
+        WriteJpegWithApp1(path, Quarters(96 - 16 * i, 64), ExifBlock(1 + 3 * i));
+        settings::SaverSetting.PictureList->push_back(path);
+    }
+    std::vector<gfx::Bitmap> shown[2];
+    for (int prefetch = 0; prefetch < 2; ++prefetch) {
+        settings::ExtraSetting.Prefetch = prefetch != 0;
+        platform::RandSeed(5);
+        show::TRunSkivoscreen driver(nullptr, false);
+        driver.Viewer->SetBounds(0, 0, 64, 48);
+        for (int tick = 0; tick < 5; ++tick) {
+            driver.ShowTimerTick();
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (driver.Viewer->Running() && std::chrono::steady_clock::now() < end)
+                platform::WaitForMessages(5);
+            ASSERT_FALSE(driver.Viewer->Running());
+            shown[prefetch].push_back(driver.Viewer->Picture().Bitmap());
+        }
+        if (prefetch) {
+            // Every tick after the first found its picture prepared.
+            ASSERT_NE(driver.Viewer->Prefetcher, nullptr);
+            EXPECT_EQ(driver.Viewer->Prefetcher->Hits(), 4);
+        }
+    }
+    ASSERT_EQ(shown[0].size(), shown[1].size());
+    for (size_t i = 0; i < shown[0].size(); ++i)
+        EXPECT_TRUE(shown[0][i] == shown[1][i]) << "tick " << i;
+}
+
+} // namespace
