@@ -46,6 +46,9 @@ void PrintUsage(std::ostream& out) {
            "                         draw all effects side by side at one progress\n"
            "  --list-effects         print the number and name of every effect\n"
            "  --scramble IN OUT      write the scrambled form of a picture file\n"
+           "  --export OUT [--size WxH] [--fps N] [--seconds S | --rounds N] [--seed K]\n"
+           "                         write this saver's slideshow as a video (.y4m, .mp4,\n"
+           "                         .webm, .mkv) or as PNG frames into a folder (OUT/)\n"
            "  --new-saver NAME --pictures DIR [--pictures DIR ...] [--music DIR ...]\n"
            "           [--interval S] [--shuffle] [--title TEXT] [--dir D] [--force]\n"
            "                         make a saver NAME showing the pictures of these folders\n"
@@ -86,6 +89,8 @@ int RunLongOption(int argc, char** argv) {
         return RenderCommand(rest);
     if (opt == "--gallery")
         return GalleryCommand(rest);
+    if (opt == "--export")
+        return ExportCommand(rest);
     if (opt == "--list-effects")
         return ListEffectsCommand(rest);
     if (opt == "--scramble")

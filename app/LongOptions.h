@@ -19,5 +19,6 @@ int RenderCommand(const std::vector<std::string>& args);
 int GalleryCommand(const std::vector<std::string>& args);
 int ListEffectsCommand(const std::vector<std::string>& args);
 int ScrambleCommand(const std::vector<std::string>& args);
+int ExportCommand(const std::vector<std::string>& args);
 
 } // namespace app

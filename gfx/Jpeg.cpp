@@ -211,6 +211,13 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
         if (!SetUpJpegOutput(&cinfo, scale))
             codec::Fail(errors.Message);
         CheckPictureSize(cinfo.output_width, cinfo.output_height);
+        // Huffman coding spends at least one bit on every 8 x 8 block of the first component
+        // (its DC difference), so a file too short for that is truncated or lies about its
+        // size; a few hundred bytes must not make us clear a bitmap of hundreds of megabytes.
+        if (!cinfo.arith_code && cinfo.num_components > 0 &&
+            uint64_t(cinfo.comp_info[0].width_in_blocks) * cinfo.comp_info[0].height_in_blocks >
+                uint64_t(bytes.size()) * 8)
+            codec::Fail("file too short for the picture size it names");
         if (!StartJpeg(&cinfo))
             codec::Fail(errors.Message);
         Bitmap bmp(int(cinfo.output_width), int(cinfo.output_height));

@@ -1,5 +1,6 @@
 #include "music/MusicSet.h"
 
+#include "base/Trace.h"
 #include "platform/Random.h"
 #include "settings/FileHelpers.h"
 #include "settings/SaverSetting.h"
@@ -87,14 +88,17 @@ void PlayMusicFile(const std::string& fileName) {
     }
     // A name from a settings file made on Windows may carry "\" separators.
     const std::string file = settings::ToNativePath(MusicSet.CurrentFile);
-    if (!settings::FileExists(file))
+    if (!settings::FileExists(file)) {
+        base::Trace("music", file + ": no such file; the music stops");
         return;
+    }
     try {
         if (UpperExtension(file) == ".MP3" && !settings::UseMediaPlayerForMp3)
             PlayMPEGFile(file);
         else
             PlayMCIFile(file);
     } catch (...) {
+        base::TraceCurrentException("music " + file);
     }
 }
 
@@ -125,6 +129,7 @@ void PlayMPEGFile(const std::string& f) {
         MPEGPlayer->OpenStream();
         MPEGPlayer->PlayStream();
     } catch (...) {
+        base::TraceCurrentException("music " + f);
     }
 }
 
@@ -154,6 +159,7 @@ void PlayMCIFile(const std::string& f) {
         MediaPlayer->Open();
         MediaPlayer->Play(); // its result is not looked at
     } catch (...) {
+        base::TraceCurrentException("music " + f);
     }
 }
 

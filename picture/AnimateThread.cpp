@@ -2,6 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/Tick.h"
+#include "platform/VirtualClock.h"
 
 #include <chrono>
 
@@ -35,6 +36,8 @@ TAnimateThread::TAnimateThread(TCustomSkivoscreen* owner) : FOwner(owner) {
     // frames, even in a program that never said which thread that is.
     platform::IsMainThread();
     TThreadPriority priority = owner->ThreadPriority;
+    if (platform::TVirtualClock* clock = platform::VirtualClock())
+        clock->ThreadStarted();
     FThread = std::thread([this, priority] {
         ApplyPriority(priority);
         ThreadProc();
@@ -53,6 +56,8 @@ void TAnimateThread::Terminate() {
         FTerminated = true;
     }
     FSleepWake.notify_all();
+    if (platform::TVirtualClock* clock = platform::VirtualClock())
+        clock->WakeSleepers();
 }
 
 void TAnimateThread::ThreadProc() {
@@ -65,6 +70,8 @@ void TAnimateThread::ThreadProc() {
     // The last touch of this object from the thread: after this the main thread may join and
     // free it at any moment.
     platform::Queue([this] { EndNotification(); });
+    if (platform::TVirtualClock* clock = platform::VirtualClock())
+        clock->ThreadEnded();
 }
 
 void TAnimateThread::Execute() {
@@ -101,6 +108,10 @@ bool TAnimateThread::KeepsRunning() {
 }
 
 void TAnimateThread::SleepMs(uint32_t ms) {
+    if (platform::TVirtualClock* clock = platform::VirtualClock()) {
+        clock->Sleep(ms, [this] { return FTerminated.load(); });
+        return;
+    }
     std::unique_lock lock(FSleepLock);
     FSleepWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FTerminated.load(); });
 }

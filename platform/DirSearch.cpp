@@ -14,12 +14,14 @@ namespace {
 bool Glob(const std::u32string& name, const std::u32string& mask) {
     size_t n = 0, m = 0, starM = std::u32string::npos, starN = 0;
     while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
-            ++n;
-            ++m;
-        } else if (m < mask.size() && mask[m] == U'*') {
+        // A star in the mask is always a wildcard, even against a star in the name (which
+        // Linux names may hold).
+        if (m < mask.size() && mask[m] == U'*') {
             starM = m++;
             starN = n;
+        } else if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
+            ++n;
+            ++m;
         } else if (starM != std::u32string::npos) {
             m = starM + 1;
             n = ++starN;

@@ -7,8 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <signal.h>
+#ifndef _WIN32
+#include <sys/file.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -296,6 +301,13 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         return out;
     };
     std::string sec = oneLine(section), name = oneLine(key), val = oneLine(value);
+    // Reading drops blanks around a value and one pair of enclosing quotes: a value that
+    // begins or ends with either is quoted, or a caption such as "Holiday: " would lose its
+    // last blank with every save.
+    if (!val.empty() && (IsBlank(val.front()) || IsBlank(val.back()) ||
+                         (val.size() >= 2 && (val.front() == '"' || val.front() == '\'') &&
+                          val.back() == val.front())))
+        val = '"' + val + '"';
     const Parsed& p = Current();
     const std::string& text = p.Text;
     std::string out;
@@ -342,6 +354,62 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 
 #ifndef _WIN32
 // The Windows write is in win/FileAccess.cpp.
+namespace {
+
+// Temporary files of earlier saves that died before their rename (the process was killed, the
+// machine lost power). A writer holds a lock on its temporary file until the rename, so a file
+// whose lock can be taken has no writer any more.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+    const std::string prefix = "." + base + ".tmp";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size() ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        const std::string path = dir + name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// Writing past the process's file size limit raises SIGXFSZ, whose default action ends the
+// process and would leave the temporary file behind. While this guard lives, the signal is
+// held back on this thread, so the write fails with EFBIG like a full disk; one raised
+// meanwhile is taken off again before the signal is let through.
+class HoldFileSizeSignal {
+public:
+    HoldFileSizeSignal() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &set, &FOld);
+    }
+    ~HoldFileSizeSignal() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGXFSZ);
+        const timespec now{0, 0};
+        while (sigtimedwait(&set, nullptr, &now) == SIGXFSZ) {
+        }
+        pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+    }
+    HoldFileSizeSignal(const HoldFileSizeSignal&) = delete;
+    HoldFileSizeSignal& operator=(const HoldFileSizeSignal&) = delete;
+
+private:
+    sigset_t FOld;
+};
+
+} // namespace
+
 void WriteFileAtomically(const std::string& path, std::string_view content) {
     auto fail = [&](const char* why) {
         throw EIniFileException("Unable to write to " + path + ": " + why);
@@ -373,6 +441,8 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
     if ((dst.st_mode & 0222) == 0 || ::access(dir.c_str(), W_OK | X_OK) != 0)
         fail("the folder is read-only");
 
+    RemoveStaleTemporaries(dir, base);
+    HoldFileSizeSignal holdFileSizeSignal;
     std::random_device rd;
     std::string tmp;
     int fd = -1;
@@ -381,6 +451,16 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             break;
+        // Held until the file is renamed or removed: it tells another save that we are alive.
+        // One that found the file before the lock was taken may have removed it: start again.
+        struct stat mine, named;
+        if (fd >= 0 && (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &mine) != 0 ||
+                        ::lstat(tmp.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
+                        mine.st_dev != named.st_dev)) {
+            ::close(fd);
+            fd = -1;
+            errno = EEXIST;
+        }
     }
     if (fd < 0)
         fail(std::strerror(errno));
@@ -402,12 +482,19 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
         }
     }
     ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
     if (!ok) {
         int err = errno;
         ::unlink(tmp.c_str());
+        ::close(fd);
         fail(std::strerror(err));
+    }
+    ::close(fd);
+    // The rename itself reaches the disk only with the folder.
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
 }
 

@@ -1,11 +1,15 @@
 #include "platform/Tick.h"
 
+#include "platform/VirtualClock.h"
+
 #include <chrono>
 #include <thread>
 
 namespace platform {
 
 uint32_t GetTickCount() {
+    if (TVirtualClock* clock = VirtualClock())
+        return clock->Now();
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }

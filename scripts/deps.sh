@@ -9,6 +9,8 @@ PACKAGES=(
   libwebp-dev libheif-dev libtiff-dev
   mpg123 fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool x11-utils x11-apps imagemagick lame sox
+  clang libclang-rt-14-dev
+  ffmpeg
   libxss-dev openbox tint2 xfwm4 xfconf dbus-daemon xscreensaver xscreensaver-data
   dpkg-dev lintian fakeroot file
   pulseaudio pulseaudio-utils

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, builds, runs the whole suite, then the suite again under
-# AddressSanitizer + UndefinedBehaviorSanitizer and the threaded transition tests under
-# ThreadSanitizer. Set QUICK=1 to skip the sanitizer runs.
+# AddressSanitizer + UndefinedBehaviorSanitizer (the end-to-end tests run the sanitized program
+# under Xvfb), the threaded transition tests under ThreadSanitizer, and every fuzz target for
+# FUZZ_SECONDS (default 20) each. Set QUICK=1 to skip the sanitizer and fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -18,8 +19,9 @@ if [ "${QUICK:-0}" != 1 ]; then
   BUILD_DIR=build-asan BUILD_TYPE=Debug scripts/build.sh -DIMAGESAVER_SANITIZE=address,undefined \
     -DIMAGESAVER_BENCH=OFF
   (cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ASAN_OPTIONS=detect_leaks=1 ctest -j"$(nproc)" --timeout 600 -LE e2e)
+    ASAN_OPTIONS=detect_leaks=1 ctest -j"$(nproc)" --timeout 600)
   BUILD_DIR=build-tsan BUILD_TYPE=RelWithDebInfo scripts/build.sh -DIMAGESAVER_SANITIZE=thread \
     -DIMAGESAVER_BENCH=OFF
   (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j"$(nproc)" --timeout 600 -R 'Thread|Transition')
+  if command -v clang-14 >/dev/null; then scripts/fuzz.sh "${FUZZ_SECONDS:-20}"; else echo "fuzz: clang-14 not installed, skipped"; fi
 fi

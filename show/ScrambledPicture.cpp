@@ -1,7 +1,10 @@
 #include "show/ScrambledPicture.h"
 
+#include "gfx/Bitmap.h"
 #include "gfx/FilePath.h"
 #include "settings/FileHelpers.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -24,6 +27,16 @@ namespace {
 void UnscrambleFile(const std::string& source, const std::string& target) {
     std::vector<char> buffer;
     {
+        // A pipe or device named in a picture list would block the show or never end, and a
+        // file larger than any picture would only exhaust memory.
+        constexpr off_t MaxBytes = off_t(gfx::MaxPicturePixels) * 4 + (off_t(1) << 20);
+        struct stat st;
+        if (::stat(settings::ToNativePath(source).c_str(), &st) != 0)
+            Fail("read", source, errno);
+        if (!S_ISREG(st.st_mode))
+            Fail("read", source, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        if (st.st_size > MaxBytes)
+            Fail("read", source, EFBIG);
         errno = 0;
         std::ifstream in(gfx::Utf8Path(settings::ToNativePath(source)), std::ios::binary);
         if (!in)

@@ -1,5 +1,7 @@
 #include "platform/ui/Timer.h"
 
+#include "platform/VirtualClock.h"
+
 #include <FL/Fl.H>
 
 namespace platform::ui {
@@ -29,6 +31,14 @@ void TTimer::SetEnabled(bool enabled) {
 void TTimer::Arm() {
     if (FArmed || !FEnabled || FInterval == 0)
         return;
+    if (TVirtualClock* clock = VirtualClock()) {
+        clock->SetTimer(this, FInterval, [this] {
+            if (OnTimer)
+                OnTimer(this);
+        });
+        FArmed = true;
+        return;
+    }
     Fl::add_timeout(FInterval / 1000.0, Fire, this);
     FArmed = true;
 }
@@ -36,6 +46,8 @@ void TTimer::Arm() {
 void TTimer::Disarm() {
     if (!FArmed)
         return;
+    if (TVirtualClock* clock = VirtualClock())
+        clock->KillTimer(this);
     Fl::remove_timeout(Fire, this);
     FArmed = false;
 }

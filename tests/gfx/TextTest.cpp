@@ -44,7 +44,8 @@ bool IsBlend(TColor p) {
 }
 
 std::string FontconfigChoice(const char* family) {
-    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcConfigSubstitute(nullptr, p, FcMatchPattern);
     FcDefaultSubstitute(p);
     FcResult r;
@@ -85,10 +86,21 @@ TEST(Text, WindowsFaceNamesMapToInstalledFaces) {
 TEST(Text, DecorativeNamesNeverLandOnScriptOrSymbolFaces) {
     const std::string cursive = FontconfigChoice("cursive");
     const std::string fantasy = FontconfigChoice("fantasy");
-    for (const char* name : {"Comic Sans MS", "Impact"}) {
-        const std::string family = FontFace::Open(MakeFont(name, 12))->FamilyName();
-        EXPECT_NE(family, cursive) << name;
-        EXPECT_NE(family, fantasy) << name;
+    const std::string sans = FontconfigChoice("sans-serif");
+    // The tests' font configuration files these names under the generic decorative families,
+    // as a desktop with script and symbol faces does, so fontconfig alone would pick those.
+    ASSERT_NE(cursive, sans);
+    ASSERT_NE(fantasy, sans);
+    const struct {
+        const char* Name;
+        const std::string& Decorative;
+    } cases[] = {{"Comic Sans MS", cursive}, {"Impact", fantasy}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(FontconfigChoice(c.Name), c.Decorative) << c.Name;
+        const std::string family = FontFace::Open(MakeFont(c.Name, 12))->FamilyName();
+        EXPECT_NE(family, cursive) << c.Name;
+        EXPECT_NE(family, fantasy) << c.Name;
+        EXPECT_EQ(family, sans) << c.Name;
     }
 }
 

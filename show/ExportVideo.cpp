@@ -1,0 +1,488 @@
+#include "show/ExportVideo.h"
+
+#include "gfx/Codecs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace show {
+
+// --- Colour conversion ----------------------------------------------------------------------
+
+void TI420Frame::SetSize(int w, int h) {
+    Width = w;
+    Height = h;
+    Data.resize(size_t(w) * h + 2 * size_t(w / 2) * (h / 2));
+}
+
+namespace {
+
+// Y of one pixel, 8.8 fixed point: 16 + (66 R + 129 G + 25 B) / 256, rounded.
+inline uint8_t Luma(const uint8_t* p) {
+    return uint8_t(((25 * p[0] + 129 * p[1] + 66 * p[2] + 128) >> 8) + 16);
+}
+
+void LumaRowPlain(const uint8_t* bgr, uint8_t* y, int x, int width) {
+    for (; x < width; ++x)
+        y[x] = Luma(bgr + size_t(x) * 3);
+}
+
+#if defined(__x86_64__)
+// Eight pixels at a time: the bytes of each colour are gathered from the interleaved row with
+// byte shuffles, widened to 16 bits and weighted with one multiply-add per pair of colours
+// (the red one paired with a constant 1 that carries the rounding).
+__attribute__((target("ssse3"))) void LumaRowSsse3(const uint8_t* bgr, uint8_t* y, int width) {
+    const __m128i wBG = _mm_setr_epi16(25, 129, 25, 129, 25, 129, 25, 129);
+    const __m128i wR1 = _mm_setr_epi16(66, 128, 66, 128, 66, 128, 66, 128);
+    const __m128i one = _mm_set1_epi32(1 << 16);
+    const __m128i sixteen = _mm_set1_epi16(16);
+    // B,G pairs and R of pixels 0..3 (from bytes 0..15) and 4..7 (from bytes 8..23).
+    const __m128i bg0 = _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+    const __m128i bg1 = _mm_setr_epi8(4, -1, 5, -1, 7, -1, 8, -1, 10, -1, 11, -1, 13, -1, 14, -1);
+    const __m128i r0 = _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m128i r1 = _mm_setr_epi8(6, -1, -1, -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const uint8_t* p = bgr + size_t(x) * 3;
+        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        __m128i sumA =
+            _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(lo, bg0), wBG),
+                          _mm_madd_epi16(_mm_or_si128(_mm_shuffle_epi8(lo, r0), one), wR1));
+        __m128i sumB =
+            _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(hi, bg1), wBG),
+                          _mm_madd_epi16(_mm_or_si128(_mm_shuffle_epi8(hi, r1), one), wR1));
+        __m128i y16 = _mm_add_epi16(
+            _mm_packs_epi32(_mm_srli_epi32(sumA, 8), _mm_srli_epi32(sumB, 8)), sixteen);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(y + x), _mm_packus_epi16(y16, y16));
+    }
+    LumaRowPlain(bgr, y, x, width);
+}
+#endif
+
+// One row of luma, vectorised where the processor can.
+void LumaRow(const uint8_t* bgr, uint8_t* y, int width) {
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) {
+        LumaRowSsse3(bgr, y, width);
+        return;
+    }
+#endif
+    LumaRowPlain(bgr, y, 0, width);
+}
+
+void ChromaRow(const uint8_t* top, const uint8_t* bottom, uint8_t* u, uint8_t* v, int width) {
+    for (int x = 0; x < width / 2; ++x) {
+        const uint8_t* a = top + size_t(x) * 6;
+        const uint8_t* b = bottom + size_t(x) * 6;
+        int sb = a[0] + a[3] + b[0] + b[3];
+        int sg = a[1] + a[4] + b[1] + b[4];
+        int sr = a[2] + a[5] + b[2] + b[5];
+        // The block's sums are four times the average: the weights' shift grows by two.
+        u[x] = uint8_t(((-38 * sr - 74 * sg + 112 * sb + 512) >> 10) + 128);
+        v[x] = uint8_t(((112 * sr - 94 * sg - 18 * sb + 512) >> 10) + 128);
+    }
+}
+
+} // namespace
+
+void BgrToI420(const gfx::Bitmap& bgr, TI420Frame& frame) {
+    const int w = frame.Width, h = frame.Height;
+    for (int row = 0; row < h; row += 2) {
+        const uint8_t* top = bgr.ScanLine(row);
+        const uint8_t* bottom = bgr.ScanLine(row + 1);
+        LumaRow(top, frame.Y() + size_t(row) * w, w);
+        LumaRow(bottom, frame.Y() + size_t(row + 1) * w, w);
+        ChromaRow(top, bottom, frame.U() + size_t(row / 2) * (w / 2),
+                  frame.V() + size_t(row / 2) * (w / 2), w);
+    }
+}
+
+// --- Output names ---------------------------------------------------------------------------
+
+namespace {
+
+std::string LowerExt(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool EndsWithSlash(const std::string& s) {
+    return !s.empty() && s.back() == '/';
+}
+
+std::string WithoutSlash(std::string s) {
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+// The folder an output goes into, which must exist and be writable.
+void CheckParentFolder(const std::string& out) {
+    fs::path parent = fs::path(WithoutSlash(out)).parent_path();
+    if (parent.empty())
+        parent = ".";
+    std::error_code ec;
+    if (!fs::is_directory(parent, ec))
+        throw TExportError("cannot write " + out + ": the folder " + parent.string() +
+                           " does not exist");
+    if (::access(parent.c_str(), W_OK) != 0)
+        throw TExportError("cannot write " + out + ": the folder " + parent.string() +
+                           " is not writable");
+}
+
+std::string TempName(const std::string& out) {
+    fs::path p(WithoutSlash(out));
+    return (p.parent_path() / ("." + p.filename().string() + ".part-" + std::to_string(getpid())))
+        .string();
+}
+
+FILE* CreateTemp(const std::string& temp, const std::string& out) {
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        throw TExportError("cannot write " + out + ": " + std::strerror(errno));
+    return f;
+}
+
+void RenameInto(const std::string& temp, const std::string& out) {
+    if (std::rename(temp.c_str(), out.c_str()) != 0)
+        throw TExportError("cannot write " + out + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+TOutputKind OutputKindOf(const std::string& out) {
+    std::error_code ec;
+    if (EndsWithSlash(out) || fs::is_directory(out, ec))
+        return TOutputKind::PngFolder;
+    std::string ext = LowerExt(out);
+    if (ext == ".y4m")
+        return TOutputKind::Y4m;
+    if (ext == ".mp4" || ext == ".webm" || ext == ".mkv")
+        return TOutputKind::Ffmpeg;
+    throw TExportError("the output must end in .y4m, .mp4, .webm or .mkv, or be a folder (end "
+                       "it in /) for PNG frames: " +
+                       out);
+}
+
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty()) {
+            std::string candidate = dir + "/" + name;
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// --- YUV4MPEG2 ------------------------------------------------------------------------------
+
+namespace {
+
+// Writes the stream to an open file (a temporary file, or ffmpeg's input pipe).
+class TY4mStream {
+public:
+    TY4mStream(FILE* f, int w, int h, int fps) : FFile(f) {
+        FFrame.SetSize(w, h);
+        std::fprintf(f, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", w, h,
+                     fps);
+    }
+    void Write(const gfx::Bitmap& bgr, bool unchanged) {
+        if (!unchanged || !FConverted)
+            BgrToI420(bgr, FFrame);
+        FConverted = true;
+        if (std::fwrite("FRAME\n", 1, 6, FFile) != 6 ||
+            std::fwrite(FFrame.Data.data(), 1, FFrame.Data.size(), FFile) != FFrame.Data.size())
+            throw TExportError(std::string("writing the video failed: ") + std::strerror(errno));
+    }
+
+private:
+    FILE* FFile;
+    TI420Frame FFrame;
+    bool FConverted = false;
+};
+
+class TY4mWriter : public TFrameWriter {
+public:
+    TY4mWriter(const std::string& out, int w, int h, int fps)
+        : FOut(out), FTemp(TempName(out)), FFile(CreateTemp(FTemp, out)) {
+        std::setvbuf(FFile, nullptr, _IOFBF, 1 << 20);
+        FStream = std::make_unique<TY4mStream>(FFile, w, h, fps);
+    }
+    ~TY4mWriter() override {
+        if (FFile) {
+            std::fclose(FFile);
+            std::remove(FTemp.c_str());
+        }
+    }
+    void WriteFrame(const gfx::Bitmap& frame, bool unchanged) override {
+        FStream->Write(frame, unchanged);
+    }
+    void Finish() override {
+        FILE* f = FFile;
+        FFile = nullptr;
+        if (std::fclose(f) != 0) {
+            std::remove(FTemp.c_str());
+            throw TExportError("cannot write " + FOut + ": " + std::strerror(errno));
+        }
+        try {
+            RenameInto(FTemp, FOut);
+        } catch (...) {
+            std::remove(FTemp.c_str());
+            throw;
+        }
+    }
+
+private:
+    std::string FOut, FTemp;
+    FILE* FFile;
+    std::unique_ptr<TY4mStream> FStream;
+};
+
+// --- PNG frames -----------------------------------------------------------------------------
+
+// Frames go into a temporary folder beside the target; at the end the folder is renamed to the
+// target, or, when the target folder exists already, its files are moved into it.
+class TPngFolderWriter : public TFrameWriter {
+public:
+    explicit TPngFolderWriter(const std::string& out)
+        : FOut(WithoutSlash(out)), FTemp(TempName(out)) {
+        std::error_code ec;
+        fs::remove_all(FTemp, ec);
+        if (!fs::create_directory(FTemp, ec))
+            throw TExportError("cannot write " + out + ": " + ec.message());
+    }
+    ~TPngFolderWriter() override {
+        if (!FTemp.empty()) {
+            std::error_code ec;
+            fs::remove_all(FTemp, ec);
+        }
+    }
+    void WriteFrame(const gfx::Bitmap& frame, bool unchanged) override {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", FCount++);
+        std::string path = FTemp + "/" + name;
+        // A frame that did not change is the same file again: a hard link costs nothing.
+        if (unchanged && !FLast.empty() && ::link(FLast.c_str(), path.c_str()) == 0) {
+            FLast = path;
+            return;
+        }
+        gfx::SavePng(frame, path);
+        FLast = path;
+    }
+    void Finish() override {
+        std::error_code ec;
+        if (!fs::exists(FOut, ec)) {
+            RenameInto(FTemp, FOut);
+        } else {
+            for (const auto& entry : fs::directory_iterator(FTemp))
+                RenameInto(entry.path().string(),
+                           (fs::path(FOut) / entry.path().filename()).string());
+            fs::remove_all(FTemp, ec);
+        }
+        FTemp.clear();
+    }
+
+private:
+    std::string FOut, FTemp, FLast;
+    int FCount = 0;
+};
+
+// --- ffmpeg ---------------------------------------------------------------------------------
+
+// The Y4M stream goes to ffmpeg's standard input; the music files are further inputs, joined
+// into one track that is padded with silence and cut to the video's length.
+class TFfmpegWriter : public TFrameWriter {
+public:
+    TFfmpegWriter(const std::string& out, int w, int h, int fps, const TAudioTrack& audio,
+                  double seconds)
+        : FOut(out), FTemp(TempName(out)) {
+        std::string ffmpeg = FindProgram("ffmpeg");
+        if (ffmpeg.empty())
+            throw TExportError("writing " + LowerExt(out) +
+                               " needs ffmpeg: install it (apt-get install ffmpeg), or export "
+                               "to .y4m or a folder of PNG frames");
+        // Claims the name and proves the folder takes files before anything runs.
+        std::fclose(CreateTemp(FTemp, out));
+        FLog = FTemp + ".log";
+
+        std::string ext = LowerExt(out);
+        std::vector<std::string> args{ffmpeg, "-hide_banner", "-loglevel", "error",
+                                      "-f",   "yuv4mpegpipe", "-i",        "pipe:0"};
+        for (const std::string& file : audio.Files) {
+            args.push_back("-i");
+            args.push_back("file:" + file);
+        }
+        if (!audio.Files.empty()) {
+            std::string graph;
+            for (size_t i = 0; i < audio.Files.size(); ++i)
+                graph += "[" + std::to_string(i + 1) +
+                         ":a:0]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo[a" +
+                         std::to_string(i) + "];";
+            for (size_t i = 0; i < audio.Files.size(); ++i)
+                graph += "[a" + std::to_string(i) + "]";
+            graph += "concat=n=" + std::to_string(audio.Files.size()) + ":v=0:a=1,apad[music]";
+            args.insert(args.end(), {"-filter_complex", graph, "-map", "0:v", "-map", "[music]"});
+        }
+        if (ext == ".webm") {
+            args.insert(args.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "32", "-deadline",
+                                     "realtime", "-cpu-used", "8", "-row-mt", "1"});
+            if (!audio.Files.empty())
+                args.insert(args.end(), {"-c:a", "libopus", "-b:a", "128k"});
+        } else {
+            args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "20",
+                                     "-pix_fmt", "yuv420p"});
+            if (!audio.Files.empty())
+                args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+        }
+        // The music is padded with silence without end: the video's end ends the file.
+        if (!audio.Files.empty())
+            args.push_back("-shortest");
+        if (seconds > 0) {
+            char duration[32];
+            std::snprintf(duration, sizeof duration, "%.3f", seconds);
+            args.insert(args.end(), {"-t", duration});
+        }
+        args.insert(args.end(), {"-colorspace", "smpte170m", "-color_primaries", "smpte170m",
+                                 "-color_trc", "smpte170m", "-color_range", "tv"});
+        if (ext == ".mp4")
+            args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
+        else if (ext == ".webm")
+            args.insert(args.end(), {"-f", "webm"});
+        else
+            args.insert(args.end(), {"-f", "matroska"});
+        args.insert(args.end(), {"-y", "file:" + FTemp});
+        Start(args);
+        FStream = std::make_unique<TY4mStream>(FPipe, w, h, fps);
+    }
+    ~TFfmpegWriter() override {
+        if (FPipe)
+            std::fclose(FPipe);
+        if (FPid > 0)
+            Wait();
+        if (!FDone)
+            std::remove(FTemp.c_str());
+        std::remove(FLog.c_str());
+    }
+    void WriteFrame(const gfx::Bitmap& frame, bool unchanged) override {
+        try {
+            FStream->Write(frame, unchanged);
+        } catch (const TExportError&) {
+            throw TExportError("ffmpeg stopped: " + LastLogLine());
+        }
+    }
+    void Finish() override {
+        FILE* f = FPipe;
+        FPipe = nullptr;
+        bool flushed = std::fclose(f) == 0;
+        int status = Wait();
+        if (!flushed || status != 0)
+            throw TExportError("ffmpeg failed: " + LastLogLine());
+        RenameInto(FTemp, FOut);
+        FDone = true;
+    }
+
+private:
+    void Start(const std::vector<std::string>& args) {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            throw TExportError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::dup2(fds[0], 0);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            int null = ::open("/dev/null", O_WRONLY);
+            int log = ::open(FLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(null, 1);
+            ::dup2(log >= 0 ? log : null, 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[0]);
+        if (FPid < 0) {
+            ::close(fds[1]);
+            throw TExportError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
+        }
+        ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+        FPipe = ::fdopen(fds[1], "wb");
+        std::setvbuf(FPipe, nullptr, _IOFBF, 1 << 20);
+    }
+    int Wait() {
+        int status = 0;
+        while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+        }
+        FPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string LastLogLine() const {
+        FILE* f = std::fopen(FLog.c_str(), "rb");
+        std::string last, line;
+        if (f) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, f)) {
+                line = buf;
+                while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                    line.pop_back();
+                if (!line.empty())
+                    last = line;
+            }
+            std::fclose(f);
+        }
+        return last.empty() ? "it gave no reason" : last;
+    }
+
+    std::string FOut, FTemp, FLog;
+    FILE* FPipe = nullptr;
+    pid_t FPid = -1;
+    bool FDone = false;
+    std::unique_ptr<TY4mStream> FStream;
+};
+
+} // namespace
+
+std::unique_ptr<TFrameWriter> OpenFrameWriter(const std::string& out, int width, int height,
+                                              int fps, const TAudioTrack& audio, double seconds) {
+    TOutputKind kind = OutputKindOf(out);
+    CheckParentFolder(out);
+    switch (kind) {
+    case TOutputKind::Y4m:
+        return std::make_unique<TY4mWriter>(out, width, height, fps);
+    case TOutputKind::PngFolder:
+        return std::make_unique<TPngFolderWriter>(out);
+    case TOutputKind::Ffmpeg:
+        return std::make_unique<TFfmpegWriter>(out, width, height, fps, audio, seconds);
+    }
+    return nullptr;
+}
+
+} // namespace show

@@ -1,0 +1,84 @@
+// Faults the fuzz targets (fuzz/) found, each kept here as a fixture of the ordinary suite.
+#include "gfx/Codecs.h"
+#include "platform/DirSearch.h"
+#include "platform/IniFile.h"
+#include "settings/SettingsFixture.h"
+#include "support/JpegWriter.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A star in a mask met a star in a name and was taken as a literal character, so "*.jpg"
+// missed a picture named "*x.jpg" (a legal name on Linux) and "*" missed "*.n".
+TEST(FuzzFindings, AStarInTheMaskIsAWildcardEvenAgainstAStarInTheName) {
+    const struct {
+        const char *Name, *Mask;
+        bool Expected;
+    } cases[] = {
+        {"*.n", "*", true},        {"*x.jpg", "*.jpg", true}, {"a*b.jpg", "a*.jpg", true},
+        {"**", "*", true},         {"*", "*.*", true},        {"x*", "?*", true},
+        {"*.jpg", "*.gif", false}, {"*", "?", true},          {"*", "a", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::MatchesMask(c.Name, c.Mask), c.Expected) << c.Name << " " << c.Mask;
+}
+
+// A value with blanks at either end, or in quotes of its own, lost them when written: reading
+// drops blanks around a value and one pair of quotes. The shipped sample's caption prefix
+// "Sample - " lost its last blank with every save.
+TEST(FuzzFindings, WrittenValuesReadBackExactly) {
+    testsupport::TempFolder tmp;
+    platform::TIniFile ini(tmp.Path("a.ini"));
+    for (const std::string value : {"Holiday: ", " leading", "\tboth\t", "\"quoted\"", "'single'",
+                                    "\"", "\"open", "' x '", "\"\"", " ", "plain text", ""}) {
+        ini.WriteString("Set", "Key", value);
+        EXPECT_EQ(ini.ReadString("Set", "Key", "?"), value) << "[" << value << "]";
+    }
+    // Values that need nothing stay as they were written, unquoted.
+    ini.WriteString("Set", "Key", "plain text");
+    EXPECT_NE(testsupport::ReadFile(tmp.Path("a.ini")).find("Key=plain text\n"), std::string::npos);
+}
+
+// A JPEG header of a few hundred bytes naming a picture of hundreds of megapixels made the
+// reader clear a bitmap of that size before finding the data missing. Flat pictures, which
+// compress best, still load at sizes their bytes can hold.
+TEST(FuzzFindings, AShortJpegNamingAHugeSizeIsRefusedBeforeAllocating) {
+    const std::string fixture = std::string(IMAGESAVER_SOURCE_DIR) +
+                                "/tests/reliability/fixtures/jpeg-claims-huge-size.jpg";
+    try {
+        gfx::LoadJpeg(fixture);
+        ADD_FAILURE() << "decoded";
+    } catch (const std::runtime_error& e) {
+        // Refused on its header, not after trying to decode rows.
+        EXPECT_NE(std::string(e.what()).find("too short"), std::string::npos) << e.what();
+    }
+    testsupport::TempFolder tmp;
+    for (int side : {8, 640, 2000}) {
+        const std::string path = tmp.Path("flat.jpg");
+        testsupport::WriteJpeg(path, gfx::Bitmap(side, side, gfx::RGB(90, 90, 90)), 50, false);
+        EXPECT_EQ(gfx::LoadJpeg(path).Width(), side);
+    }
+}
+
+class FuzzFindingsSettings : public SettingsFixture {};
+
+TEST_F(FuzzFindingsSettings, TheSampleSaverSurvivesASaveUnchanged) {
+    WriteSettings(testsupport::ReadFile(std::string(IMAGESAVER_SOURCE_DIR) + "/data/Sample.002"));
+    settings::LoadSettings();
+    const std::string loaded = Record();
+    ASSERT_NE(loaded.find("AddtionalText=Sample - \n"), std::string::npos);
+    settings::SaveSettings();
+    settings::SaverSetting = settings::TSaverSetting{};
+    settings::SaverSetting.PictureList = settings::ResetList(nullptr);
+    settings::SaverSetting.MusicList = settings::ResetList(nullptr);
+    settings::SaverSetting.FlashList = settings::ResetList(nullptr);
+    settings::SaverSetting.VideoList = settings::ResetList(nullptr);
+    settings::SaverSetting.WebList = settings::ResetList(nullptr);
+    settings::SaverSetting.TempImageFile = settings::ProgramDir + "tempimagefile";
+    settings::LoadSettings();
+    EXPECT_EQ(Record(), loaded);
+}
+
+} // namespace
