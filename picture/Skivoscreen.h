@@ -50,9 +50,9 @@ enum class TCaptionPosition : uint8_t {
 
 // What a loaded picture is composed on before it is shown.
 enum class TBackdropMode : uint8_t {
-    None = 0,      // the colour alone
-    Tiled = 1,     // BackdropPicture tiled over the control
-    Stretched = 2, // BackdropPicture scaled to the control
+    None = 0,           // the colour alone
+    Tiled = 1,          // BackdropPicture tiled over the control
+    Stretched = 2,      // BackdropPicture scaled to the control
     BlurredPicture = 3, // the picture itself covering the control, blurred and darkened
 };
 

@@ -1,5 +1,5 @@
-#include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
+#include "settings/ExtraSettings.h"
 
 #include "platform/IniFile.h"
 #include "platform/Random.h"

@@ -1,9 +1,9 @@
 // xscreensaver's hack options: both spellings, found before our long options, and in step
 // with the xscreensaver description we ship.
 
+#include "app/HackOptions.h"
 #include "RunProgram.h"
 #include "app/HackMode.h"
-#include "app/HackOptions.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
