@@ -34,49 +34,6 @@ gfx::Bitmap Pattern(int w, int h) {
     return b;
 }
 
-// A helper program of the desktop (window manager, panel, daemon) in a process group of its
-// own, so that whatever it starts goes with it.
-class TGroupProcess {
-public:
-    TGroupProcess(const std::vector<std::string>& argv,
-                  const std::map<std::string, std::string>& env, uid_t uid = 0, gid_t gid = 0) {
-        FPid = fork();
-        if (FPid == 0) {
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            for (const auto& [k, v] : env)
-                setenv(k.c_str(), v.c_str(), 1);
-            int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 0);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
-                _exit(126);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        if (FPid > 0)
-            setpgid(FPid, FPid);
-    }
-    ~TGroupProcess() {
-        if (FPid > 0) {
-            kill(-FPid, SIGKILL);
-            waitpid(FPid, nullptr, 0);
-        }
-    }
-    TGroupProcess(const TGroupProcess&) = delete;
-    TGroupProcess& operator=(const TGroupProcess&) = delete;
-
-    bool Running() { return FPid > 0 && waitpid(FPid, nullptr, WNOHANG) == 0; }
-
-private:
-    pid_t FPid = -1;
-};
-
 // A saver with one 200 x 150 picture, shown with a plain cut, on a private server.
 class TDesktopFixture : public ::testing::Test {
 protected:
@@ -498,7 +455,7 @@ TEST_F(E2ELeavesNothingTest, XscreensaverRunsTheHackAndEndsIt) {
     TGroupProcess daemon({"xscreensaver", "-no-splash"}, env, nobody->pw_uid, nobody->pw_gid);
     auto command = [&](const char* what) {
         TGroupProcess c({"xscreensaver-command", what}, env, nobody->pw_uid, nobody->pw_gid);
-        WaitFor([&] { return !c.Running(); }, 5000);
+        c.Wait();
     };
     // The daemon is ready once it answers.
     ASSERT_TRUE(WaitFor([&] {

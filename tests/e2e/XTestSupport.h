@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -245,6 +246,54 @@ private:
     pid_t FPid = -1;
     std::string FName;
     Display* FDisplay = nullptr;
+};
+
+// A helper program of the desktop (window manager, panel, daemon) in a process group of its
+// own, so that whatever it starts goes with it; run as the given user when uid is not 0 (the
+// xscreensaver daemon refuses root).
+class TGroupProcess {
+public:
+    TGroupProcess(const std::vector<std::string>& argv,
+                  const std::map<std::string, std::string>& env, uid_t uid = 0, gid_t gid = 0) {
+        FPid = fork();
+        if (FPid == 0) {
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (const auto& [k, v] : env)
+                setenv(k.c_str(), v.c_str(), 1);
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+                _exit(126);
+            std::vector<char*> args;
+            for (const auto& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        if (FPid > 0)
+            setpgid(FPid, FPid);
+    }
+    ~TGroupProcess() {
+        if (FPid > 0) {
+            kill(-FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+        }
+    }
+    TGroupProcess(const TGroupProcess&) = delete;
+    TGroupProcess& operator=(const TGroupProcess&) = delete;
+
+    bool Running() { return FPid > 0 && waitpid(FPid, nullptr, WNOHANG) == 0; }
+    // Waits for a short-lived command to end.
+    void Wait() {
+        WaitFor([&] { return !Running(); }, 5000);
+    }
+
+private:
+    pid_t FPid = -1;
 };
 
 // One server for a whole test program that shows windows itself: the window layer opens its

@@ -11,51 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The daemon and what it starts, as the unprivileged user (the daemon refuses root), in a
-// process group of their own so the hacks go with it.
-class TDaemon {
-public:
-    TDaemon(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const passwd& user) {
-        FPid = fork();
-        if (FPid == 0) {
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            for (const auto& [k, v] : env)
-                setenv(k.c_str(), v.c_str(), 1);
-            int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 0);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            if (setgroups(0, nullptr) != 0 || setgid(user.pw_gid) != 0 || setuid(user.pw_uid) != 0)
-                _exit(126);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        if (FPid > 0)
-            setpgid(FPid, FPid);
-    }
-    ~TDaemon() {
-        if (FPid > 0) {
-            kill(-FPid, SIGKILL);
-            waitpid(FPid, nullptr, 0);
-        }
-    }
-    TDaemon(const TDaemon&) = delete;
-    TDaemon& operator=(const TDaemon&) = delete;
-    // Waits for a short-lived command to end.
-    void Wait() {
-        xtest::WaitFor([&] { return waitpid(FPid, nullptr, WNOHANG) != 0; }, 5000);
-    }
-
-private:
-    pid_t FPid = -1;
-};
-
 TEST(Xscreensaver, RunsASaverMadeFromAFolderWithItsSettingsPageOptions) {
     if (access("/usr/bin/xscreensaver", X_OK) != 0)
         GTEST_SKIP() << "xscreensaver is not installed";
@@ -97,13 +52,15 @@ TEST(Xscreensaver, RunsASaverMadeFromAFolderWithItsSettingsPageOptions) {
     env["HOME"] = (dir / "home").string();
     env["USER"] = env["LOGNAME"] = "nobody";
     env["XDG_DATA_HOME"] = (dir / "home" / "share").string();
-    TDaemon daemon({"xscreensaver", "-no-splash"}, env, *nobody);
+    xtest::TGroupProcess daemon({"xscreensaver", "-no-splash"}, env, nobody->pw_uid,
+                                nobody->pw_gid);
     ASSERT_TRUE(xtest::WaitFor([&] {
         std::string cmd = "DISPLAY=" + x.Name() + " xscreensaver-command -time >/dev/null 2>&1";
         return std::system(cmd.c_str()) == 0;
     })) << "the xscreensaver daemon did not start";
     {
-        TDaemon activate({"xscreensaver-command", "-activate"}, env, *nobody);
+        xtest::TGroupProcess activate({"xscreensaver-command", "-activate"}, env, nobody->pw_uid,
+                                      nobody->pw_gid);
         activate.Wait();
     }
     int left = (W - 120) / 2, top = (H - 90) / 2;
@@ -111,7 +68,8 @@ TEST(Xscreensaver, RunsASaverMadeFromAFolderWithItsSettingsPageOptions) {
         return xtest::ShowsWithin(x.Grab(), picture, {left - 2, top - 2, left + 122, top + 92});
     })) << "the saver's picture never showed at its own size";
     {
-        TDaemon deactivate({"xscreensaver-command", "-deactivate"}, env, *nobody);
+        xtest::TGroupProcess deactivate({"xscreensaver-command", "-deactivate"}, env,
+                                        nobody->pw_uid, nobody->pw_gid);
         deactivate.Wait();
     }
 }
