@@ -5,7 +5,7 @@
 
 namespace app {
 
-int RunMode = 1;
+TRunMode RunMode = TRunMode::Settings;
 uint32_t ParentWindow = 0;
 uint32_t SavedForegroundWindow = 0;
 
@@ -15,7 +15,7 @@ void ReadParentWindow(const std::string& param) {
 }
 
 void ParseCommandLine(const std::vector<std::string>& args) {
-    RunMode = 1;
+    RunMode = TRunMode::Settings;
     if (args.size() < 2)
         return;
     // The switch character itself ("/", "-" or anything) is dropped unseen; only the letter
@@ -29,21 +29,21 @@ void ParseCommandLine(const std::vector<std::string>& args) {
     switch (letter) {
     case 'A':
         if (hasSecond) {
-            RunMode = 5;
+            RunMode = TRunMode::ChangePassword;
             ReadParentWindow(args[2]);
         }
         break;
     case 'C':
-        RunMode = 2;
+        RunMode = TRunMode::SettingsAsked;
         break;
     case 'P':
         if (hasSecond) {
-            RunMode = 4;
+            RunMode = TRunMode::Preview;
             ReadParentWindow(args[2]);
         }
         break;
     default:
-        RunMode = 3;
+        RunMode = TRunMode::Show;
         SavedForegroundWindow = CurrentForegroundWindow();
         break;
     }

@@ -7,9 +7,15 @@
 
 namespace app {
 
-// 1 settings, 2 settings asked for with "C", 3 full-screen show, 4 preview inside
-// ParentWindow, 5 change the password for ParentWindow.
-extern int RunMode;
+// The role this run plays; the values are the documented run-mode numbers.
+enum class TRunMode : int {
+    Settings = 1,       // no switch
+    SettingsAsked = 2,  // the "C" switch; behaves as Settings
+    Show = 3,           // full-screen show
+    Preview = 4,        // preview inside ParentWindow
+    ChangePassword = 5, // change the password for ParentWindow
+};
+extern TRunMode RunMode;
 // The window handle of the second parameter (modes 4 and 5); 0 for none.
 extern uint32_t ParentWindow;
 // The window in the foreground when a show started (mode 3); 0 for none.

@@ -10,16 +10,16 @@
 
 namespace app {
 
-void RunMainForm(int runMode, uint32_t parentWindow) {
+void RunMainForm(TRunMode runMode, uint32_t parentWindow) {
     using platform::ui::TApplication;
-    if (runMode == 1 || runMode == 2)
+    if (runMode == TRunMode::Settings || runMode == TRunMode::SettingsAsked)
         return dialog::RunConfigDialog();
-    if (runMode != 3 && runMode != 4)
+    if (runMode != TRunMode::Show && runMode != TRunMode::Preview)
         return; // other modes have no form
     // Without a display there is nothing to show on; the run ends quietly.
     if (!TApplication::Initialize())
         return;
-    if (runMode == 3) {
+    if (runMode == TRunMode::Show) {
         {
             show::TFullscreenForm form(VerifyPassword, &show::PlayListMusic());
             form.Show();

@@ -26,12 +26,12 @@ int main(int argc, char** argv) {
             return 0;
         app::ParseCommandLine(argc, argv);
         settings::LoadSaverData();
-        if (app::RunMode == 5 && app::ParentWindow != 0) {
+        if (app::RunMode == app::TRunMode::ChangePassword && app::ParentWindow != 0) {
             app::ChangePassword(app::ParentWindow);
             return 0;
         }
         app::RunMainForm(app::RunMode, app::ParentWindow);
-        if (app::RunMode == 3 && app::SavedForegroundWindow != 0)
+        if (app::RunMode == app::TRunMode::Show && app::SavedForegroundWindow != 0)
             app::RestoreForegroundWindow(app::SavedForegroundWindow);
         return 0;
     } catch (...) {

@@ -38,7 +38,7 @@ TEST(CommandLine, TheLetterAfterTheFirstCharacterChoosesTheRunMode) {
         args.insert(args.end(), c.Params.begin(), c.Params.end());
         app::ParseCommandLine(args);
         std::string shown = c.Params.empty() ? "(none)" : c.Params[0];
-        EXPECT_EQ(app::RunMode, c.Mode) << shown;
+        EXPECT_EQ(int(app::RunMode), c.Mode) << shown;
         EXPECT_EQ(app::ParentWindow, c.Parent) << shown;
     }
 }
