@@ -167,6 +167,7 @@ show::TAudioTrack MusicTrack(double videoSeconds, std::optional<uint32_t> seed) 
         std::shuffle(files.begin(), files.end(), gen);
     track.Files = files;
     track.Loop = s.LoopMusic;
+    track.DecodeMp3 = !s.MediaPlayerMp3;
     if (s.LoopMusic && listSeconds > 0) {
         // Each repeat is one more input; a few hundred keep ffmpeg's open files in bounds.
         size_t rounds = size_t(std::ceil(videoSeconds / listSeconds));

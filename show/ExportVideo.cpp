@@ -1,5 +1,7 @@
 #include "show/ExportVideo.h"
 
+#include "show/ExportMusic.h"
+
 #include "gfx/Codecs.h"
 
 #include <algorithm>
@@ -334,7 +336,9 @@ public:
         std::string ext = LowerExt(out);
         std::vector<std::string> args{ffmpeg, "-hide_banner", "-loglevel", "error",
                                       "-f",   "yuv4mpegpipe", "-i",        "pipe:0"};
-        for (const std::string& file : audio.Files) {
+        std::vector<std::string> inputs =
+            audio.DecodeMp3 ? DecodeMpegMusic(audio.Files, FTemp, FMusicTemps) : audio.Files;
+        for (const std::string& file : inputs) {
             args.push_back("-i");
             args.push_back("file:" + file);
         }
@@ -462,6 +466,7 @@ private:
     }
 
     std::string FOut, FTemp, FLog;
+    TMusicTemps FMusicTemps;
     FILE* FPipe = nullptr;
     pid_t FPid = -1;
     bool FDone = false;

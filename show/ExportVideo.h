@@ -43,6 +43,9 @@ TOutputKind OutputKindOf(const std::string& out);
 struct TAudioTrack {
     std::vector<std::string> Files; // in playing order
     bool Loop = false;
+    // MP3 files go through our decoder library (false: the saver plays them through the media
+    // player, so ffmpeg decodes them as that would).
+    bool DecodeMp3 = true;
 };
 
 class TFrameWriter {

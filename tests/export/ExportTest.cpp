@@ -5,11 +5,13 @@
 #include "gfx/Codecs.h"
 #include "show/ExportVideo.h"
 #include "support/TempFolder.h"
+#include "support/Tones.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -349,6 +351,82 @@ TEST_F(Export, AnMp4HasTheShowsSizeRateLengthAndMusic) {
     EXPECT_EQ(none.ExitCode, 2);
     EXPECT_NE(none.Err.find("install"), std::string::npos) << none.Err;
     EXPECT_FALSE(std::filesystem::exists(Tmp.Path("none.mp4")));
+}
+
+// The sound of an export's first audio stream: mono 16-bit samples at 44100 Hz.
+std::vector<int16_t> ExportedSound(const std::string& video, const std::string& raw) {
+    std::string cmd = "ffmpeg -v error -y -i " + testsupport::Quote(video) +
+                      " -vn -ac 1 -ar 44100 -f s16le " + testsupport::Quote(raw);
+    if (std::system(cmd.c_str()) != 0)
+        return {};
+    std::string bytes = testsupport::ReadFile(raw);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// An MP3 in the music list is decoded by our decoder library (the trace says so and ffmpeg
+// gets a WAV), and the video carries its tone at the right pitch and length; without the
+// library ffmpeg decodes it, with a line in the trace. No temporary file stays behind.
+TEST_F(Export, AnMp3IsDecodedByTheLibraryWithFfmpegAsFallback) {
+    if (show::FindProgram("ffmpeg").empty() || show::FindProgram("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    Tmp.MakeDir("music");
+    ASSERT_TRUE(testsupport::MakeTone(Tmp.Path("music/tone.mp3"), 880, 1.2));
+    TSaver s;
+    s.Extra = "PlayMusic=1\nLoopMusic=0\nRandomMusic=0\n";
+    s.Music = Tmp.Path("music/tone.mp3") + "=1\n";
+    std::string program = Install(s);
+    std::string bin = IMAGESAVER_BINARY;
+    const std::string library = Tmp.Path("saver/libmpegdll.so");
+    std::filesystem::copy_file(bin.substr(0, bin.find_last_of('/') + 1) + "libmpegdll.so", library);
+
+    struct TCase {
+        bool Library;
+        const char* TraceHas;
+        const char* TraceLacks;
+    } cases[] = {{true, "through the MPEG decoder library", "cannot be loaded"},
+                 {false, "cannot be loaded", "through the MPEG decoder library"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Library ? "with the library" : "without it");
+        if (!c.Library)
+            std::filesystem::remove(library);
+        const std::string out = Tmp.MakeDir("out") + "show.mp4";
+        const std::string trace = Tmp.Path("trace.txt");
+        std::filesystem::remove(out);
+        std::filesystem::remove(trace);
+        RunResult r = RunProgram(
+            program, {"--export", out, "--fps", "25", "--size", "64x48", "--seconds", "2"},
+            {{"HOME", Tmp.MakeDir("home")},
+             {"XDG_CONFIG_HOME", Tmp.Dir() + "config"},
+             {"XDG_RUNTIME_DIR", Tmp.MakeDir("run")},
+             {"IMAGESAVER_TRACE", trace}},
+            Tmp.MakeDir("scratch"));
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        std::string log = testsupport::ReadFile(trace);
+        EXPECT_NE(log.find(c.TraceHas), std::string::npos) << log;
+        EXPECT_EQ(log.find(c.TraceLacks), std::string::npos) << log;
+        // Only the video is left in its folder: the decoded WAV went with the export.
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(Tmp.Path("out")))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"show.mp4"});
+
+        std::vector<int16_t> sound = ExportedSound(out, Tmp.Path("sound.raw"));
+        // The audio lasts the video's 2 s (the music is padded with silence to its end).
+        EXPECT_NEAR(sound.size() / 44100.0, 2.0, 0.08);
+        ASSERT_GT(sound.size(), 44100u * 19 / 10);
+        // 880 Hz from 0.2 s to 1.0 s: 1408 sign changes; a wrong rate moves the pitch.
+        int crossings = 0;
+        for (size_t i = 44100 / 5 + 1; i < 44100; ++i)
+            crossings += (sound[i - 1] < 0) != (sound[i] < 0);
+        EXPECT_NEAR(crossings, 1408, 20);
+        // The tone ends at 1.2 s: silence from 1.35 s on.
+        int loudest = 0;
+        for (size_t i = 44100 * 135 / 100; i < sound.size(); ++i)
+            loudest = std::max(loudest, std::abs(int(sound[i])));
+        EXPECT_LT(loudest, 300);
+    }
 }
 
 TEST(ExportColour, TheVectorConversionMatchesTheFormula) {
