@@ -4,6 +4,7 @@
 // Without arguments it prints the table and a summary per family against the targets; with
 // --benchmark_* arguments it runs the same work as ordinary Google Benchmark cases.
 
+#include "SyntheticPhoto.h"
 #include "picture/ComposeFrame.h"
 #include "picture/Effects.h"
 
@@ -45,27 +46,8 @@ struct TSize {
 };
 const TSize Sizes[] = {{1920, 1080, "1080p"}, {3840, 2160, "4K"}};
 
-// Smooth gradients, a few soft discs and fine grain: the effects see long runs of similar but
-// not equal bytes, as in a photo.
 gfx::Bitmap Photo(int w, int h, uint32_t seed) {
-    gfx::Bitmap b(w, h);
-    uint32_t s = seed * 747796405u + 1;
-    int cx = w / 3 + int(seed * 97 % 200), cy = h / 2;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            int grain = int(s & 7) - 4;
-            int dx = x - cx, dy = y - cy;
-            int disc = (dx * dx + dy * dy) < (h * h / 9) ? 60 : 0;
-            row[x * 3 + 0] = uint8_t(std::clamp(x * 200 / w + grain + disc, 0, 255));
-            row[x * 3 + 1] = uint8_t(std::clamp(y * 180 / h + grain + int(seed * 30), 0, 255));
-            row[x * 3 + 2] = uint8_t(std::clamp((x + y) * 150 / (w + h) + grain + disc, 0, 255));
-        }
-    }
-    return b;
+    return bench::SyntheticPhoto(w, h, seed, true);
 }
 
 // The frames of one style composed the way the picture control composes them, from bitmaps of

@@ -8,6 +8,7 @@
 // Also measured in the same run: presenting one whole frame alone, and copying one frame's
 // bytes (memcpy), which the present cost is given against.
 
+#include "SyntheticPhoto.h"
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
 #include "platform/ui/Application.h"
@@ -31,21 +32,7 @@ namespace {
 constexpr int W = 1920, H = 1080;
 
 gfx::Bitmap Photo(uint32_t seed) {
-    gfx::Bitmap b(W, H);
-    uint32_t s = seed * 747796405u + 1;
-    for (int y = 0; y < H; ++y) {
-        uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < W; ++x) {
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            int grain = int(s & 7) - 4;
-            row[x * 3 + 0] = uint8_t(std::clamp(x * 200 / W + grain, 0, 255));
-            row[x * 3 + 1] = uint8_t(std::clamp(y * 180 / H + grain + int(seed * 30), 0, 255));
-            row[x * 3 + 2] = uint8_t(std::clamp((x + y) * 150 / (W + H) + grain, 0, 255));
-        }
-    }
-    return b;
+    return bench::SyntheticPhoto(W, H, seed);
 }
 
 // A borderless window covering the 1920 x 1080 area with one control in it, as in a show.
