@@ -13,6 +13,7 @@
 #include "gfx/Text.h"
 #include "picture/Effects.h"
 #include "picture/LoadOptions.h"
+#include "picture/PanZoom.h"
 #include "picture/Prefetch.h"
 
 #include <atomic>
@@ -246,6 +247,18 @@ public:
     // The thread pacing the running transition, if any.
     TAnimateThread* AnimateThread() const { return FAnimateThread.get(); }
 
+    // --- Slow pan and zoom of the standing picture --------------------------------------------
+    // The picture's own pixels inside Picture's bitmap (without bars, backdrop or padding).
+    gfx::Rect PictureArea;
+    // Takes the frame on screen as the still the motion starts from; false (and no motion)
+    // while a transition runs or when there is no picture.
+    bool BeginMotion(const TPanZoom& motion);
+    // Shows the motion at progress (0..1); does nothing unless a motion has begun.
+    void MotionFrame(double progress);
+    // The frame stays as it is; the next transition starts from it.
+    void EndMotion() { FInMotion = false; }
+    bool InMotion() const { return FInMotion; }
+
 protected:
     // Makes PaintBuffer current where it is marked dirty, without presenting it.
     void ComposeDirty();
@@ -288,6 +301,11 @@ private:
     // so that repaints during a transition only copy it.
     gfx::Bitmap FStretchedBg;
     TEffectScratch FScratch; // per-frame storage reused between frames
+    bool FInMotion = false;
+    TPanZoom FMotion;
+    gfx::Rect FMotionArea;
+    gfx::Bitmap FMotionStill; // kept between pictures so that its storage is reused
+    TPanZoomScratch FMotionScratch;
 };
 
 // The published form the slideshow creates; it adds nothing.

@@ -112,11 +112,13 @@ void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
         } else {
             LoadPictureInto(FPicture, FileName);
         }
+        PictureArea = {0, 0, FPicture.Width(), FPicture.Height()};
         if (!PreparePictures)
             return;
         if (FitToControl && !prepared)
             FitPictureToControl(EnlargeSmall);
         ContentRect = {0, 0, FPicture.Width(), FPicture.Height()};
+        PictureArea = ContentRect;
         ComposeOnBackdrop();
         BurnInCaption();
         if (!FPreviousPicture) {
@@ -198,6 +200,7 @@ void TCustomSkivoscreen::ComposeOnBackdrop() {
             y = platform::Random(h - ph);
     }
     gfx::DrawBitmap(composed, x, y, FPicture.Bitmap());
+    PictureArea = PictureArea.Offset(x, y);
     FPicture.SetBitmap(std::move(composed));
 }
 
@@ -208,6 +211,7 @@ void TCustomSkivoscreen::BurnInCaption() {
     gfx::Bitmap captioned(w, h, Color);
     gfx::DrawBitmap(captioned, (w - FPicture.Width()) / 2, (h - FPicture.Height()) / 2,
                     FPicture.Bitmap());
+    PictureArea = PictureArea.Offset((w - FPicture.Width()) / 2, (h - FPicture.Height()) / 2);
     DrawCaption(captioned);
     FPicture.SetBitmap(std::move(captioned));
 }
@@ -226,6 +230,7 @@ void TCustomSkivoscreen::PadPicture() {
         padded = gfx::Bitmap(std::max(pw, r.Width()) + 3, std::max(ph, r.Height()) + 3, Color);
         int ox = (padded.Width() - pw) / 2 + 1, oy = (padded.Height() - ph) / 2 + 1;
         gfx::DrawBitmap(padded, ox, oy, FPicture.Bitmap());
+        PictureArea = PictureArea.Offset(ox, oy);
     }
     auto previous = std::make_unique<TPicture>();
     previous->Assign(&FPicture);

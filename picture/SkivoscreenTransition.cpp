@@ -11,6 +11,7 @@
 #include "platform/MainThread.h"
 #include "platform/Tick.h"
 
+#include <algorithm>
 #include <string>
 
 namespace pic {
@@ -31,6 +32,7 @@ void TCustomSkivoscreen::StartTransition() {
         base::Trace("effect", std::to_string(Style) + " " + Effect(Style).Name +
                                   (Reverse ? " (reversed)" : ""));
     FRunning = true;
+    FInMotion = false;
     try {
         PrepareTransition();
         if (!FManual)
@@ -223,6 +225,36 @@ void TCustomSkivoscreen::SetManual(bool v) {
             throw;
         }
     }
+}
+
+bool TCustomSkivoscreen::BeginMotion(const TPanZoom& motion) {
+    FInMotion = false;
+    if (FRunning || ScreenBitmap.Empty() || !FPicture.HasGraphic() ||
+        ScreenBitmap.Width() != FPicture.Width() || ScreenBitmap.Height() != FPicture.Height())
+        return false;
+    FMotionArea = PictureArea.IsEmpty() ? ScreenBitmap.Bounds()
+                                        : PictureArea.Intersect(ScreenBitmap.Bounds());
+    if (FMotionArea.IsEmpty())
+        return false;
+    // Same size as last time: the copy goes into the storage already there.
+    if (FMotionStill.Width() != ScreenBitmap.Width() ||
+        FMotionStill.Height() != ScreenBitmap.Height())
+        FMotionStill.SetSize(ScreenBitmap.Width(), ScreenBitmap.Height());
+    std::copy_n(ScreenBitmap.Bits(), ScreenBitmap.ByteSize(), FMotionStill.Bits());
+    FMotion = motion;
+    FInMotion = true;
+    return true;
+}
+
+void TCustomSkivoscreen::MotionFrame(double progress) {
+    VERIFY(platform::IsMainThread(), "frames are drawn on the main thread");
+    if (!FInMotion || FRunning || ScreenBitmap.Width() != FMotionStill.Width() ||
+        ScreenBitmap.Height() != FMotionStill.Height())
+        return;
+    ComposePanZoom(FMotionStill, FMotionArea, FMotion, progress, ScreenBitmap, FMotionScratch);
+    InvalidatePictureArea(FMotionArea);
+    if (!FPainting)
+        Update();
 }
 
 } // namespace pic

@@ -42,9 +42,15 @@ public:
     // while the current one stands.
     void PlanNextPicture();
     void LoadScrambledPicture(const std::string& fileName);
+    // The slow pan and zoom of the standing picture, from one transition's end to the next
+    // one's start; only in the full-screen show with its setting on.
+    void StartMotion();
+    void StopMotion();
+    void MotionTimerTick();
 
     std::unique_ptr<pic::TSkivoscreen> Viewer;
     platform::ui::TTimer ShowTimer;
+    platform::ui::TTimer MotionTimer;
     std::string CurrentPicture;
     int32_t SequenceIndex = -1;
     bool Preview = false;
@@ -55,6 +61,8 @@ private:
     // The picture the next tick shows, chosen early so it can be prepared ahead; -1: none.
     int FPlannedIndex = -1;
     pic::TPrefetcher FPrefetcher;
+    uint32_t FMotionStart = 0;
+    uint32_t FMotionLength = 0;
 };
 
 // The background music of a show. The show only starts and stops it; until a player is

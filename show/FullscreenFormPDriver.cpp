@@ -3,6 +3,7 @@
 
 #include "base/Trace.h"
 #include "platform/Random.h"
+#include "platform/Tick.h"
 #include "settings/ExtraSettings.h"
 #include "settings/FileHelpers.h"
 #include "settings/SaverSetting.h"
@@ -49,6 +50,8 @@ TRunSkivoscreen::TRunSkivoscreen(TShowForm* owner, bool preview) : Preview(previ
         ShowTimer.OnTimer = [this](platform::ui::TTimer*) { ShowTimerTick(); };
         ShowTimer.SetInterval(100);
         ShowTimer.SetEnabled(true);
+        MotionTimer.OnTimer = [this](platform::ui::TTimer*) { MotionTimerTick(); };
+        MotionTimer.SetInterval(16);
     } catch (...) {
         // The show stays as far as it got; the window and its exit rules still work.
     }
@@ -56,6 +59,7 @@ TRunSkivoscreen::TRunSkivoscreen(TShowForm* owner, bool preview) : Preview(previ
 
 TRunSkivoscreen::~TRunSkivoscreen() {
     ShowTimer.SetEnabled(false);
+    MotionTimer.SetEnabled(false);
     if (Viewer)
         Viewer->Prefetcher = nullptr;
     if (FOwner && Viewer)
@@ -214,6 +218,7 @@ void TRunSkivoscreen::StartNextTransition() {
         return;
     try {
         const settings::TSaverSetting& s = settings::SaverSetting;
+        StopMotion();
         if (Viewer->Running()) {
             Viewer->StopTransition();
             SelectNextPicture();
@@ -243,8 +248,49 @@ void TRunSkivoscreen::StartNextTransition() {
 
 void TRunSkivoscreen::TransitionComplete() {
     ShowTimer.SetEnabled(true);
+    StartMotion();
     // The worker starts once the frames are done, so it never competes with them.
     PlanNextPicture();
+}
+
+void TRunSkivoscreen::StartMotion() {
+    StopMotion();
+    if (Preview || !settings::ExtraSetting.PanZoom || !Viewer)
+        return;
+    // The motion spans the time the picture stands; a show that never moves on zooms over a
+    // minute and then holds.
+    int64_t ms = int64_t(settings::SaverSetting.ImageInterval) * 1000;
+    if (ms <= 0)
+        ms = 60000;
+    FMotionLength = uint32_t(std::min<int64_t>(ms, std::numeric_limits<uint32_t>::max()));
+    if (!Viewer->BeginMotion(pic::PanZoomTowardCorner(uint32_t(platform::Random(4)))))
+        return;
+    FMotionStart = platform::GetTickCount();
+    MotionTimer.SetEnabled(true);
+}
+
+void TRunSkivoscreen::StopMotion() {
+    MotionTimer.SetEnabled(false);
+    if (Viewer)
+        Viewer->EndMotion();
+}
+
+void TRunSkivoscreen::MotionTimerTick() {
+    if (!Viewer || !Viewer->InMotion() || Viewer->Running()) {
+        MotionTimer.SetEnabled(false);
+        return;
+    }
+    const uint32_t elapsed = platform::GetTickCount() - FMotionStart;
+    const double progress = std::min(1.0, double(elapsed) / double(FMotionLength));
+    try {
+        Viewer->MotionFrame(progress);
+    } catch (...) {
+        // A frame that fails leaves the picture standing still.
+        StopMotion();
+        return;
+    }
+    if (progress >= 1.0)
+        MotionTimer.SetEnabled(false);
 }
 
 void TRunSkivoscreen::LoadScrambledPicture(const std::string& fileName) {
