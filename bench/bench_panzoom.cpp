@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     TMotion m;
     m.Frame(0.5); // storage reused by frames grows to its size here
     std::vector<double> times;
+    times.reserve(size_t(frames));
     long allocs = 0;
     for (int i = 0; i < frames; ++i) {
         long a0 = Allocations.load();

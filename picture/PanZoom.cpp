@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pic {
 
@@ -37,6 +38,28 @@ void MakeTable(int n, double origin, double span, int lo, int hi, std::vector<in
     }
 }
 
+// The three bytes of a pixel in 16-bit lanes.
+inline uint64_t Spread(uint32_t v) {
+    return (v & 0xFFu) | (uint64_t(v & 0xFF00u) << 8) | (uint64_t(v & 0xFF0000u) << 16);
+}
+
+// One output row from two rows resampled across, weighted fy / 256 toward the lower one. High
+// halves of 16-bit products keep the loop in 16-bit lanes; with fy = 0 the row is exact.
+void Down(uint8_t* __restrict d, const uint16_t* __restrict a, const uint16_t* __restrict b,
+          uint32_t fy, size_t n) {
+    if (fy == 0) {
+        for (size_t k = 0; k < n; ++k)
+            d[k] = uint8_t((a[k] + 128u) >> 8);
+        return;
+    }
+    const uint16_t wa = uint16_t((256 - fy) << 8), wb = uint16_t(fy << 8);
+    for (size_t k = 0; k < n; ++k) {
+        const uint16_t sum =
+            uint16_t(uint16_t((uint32_t(a[k]) * wa) >> 16) + uint16_t((uint32_t(b[k]) * wb) >> 16));
+        d[k] = uint8_t((sum + 128u) >> 8);
+    }
+}
+
 } // namespace
 
 void ComposePanZoom(const gfx::Bitmap& still, const gfx::Rect& area, const TPanZoom& motion,
@@ -64,27 +87,76 @@ void ComposePanZoom(const gfx::Bitmap& still, const gfx::Rect& area, const TPanZ
     const uint16_t* fxs = scratch.FX.data();
     const int32_t* ys = xs + aw;
     const uint16_t* fys = fxs + aw;
+    if (scratch.Left.size() < size_t(aw)) {
+        scratch.Left.resize(size_t(aw));
+        scratch.Right.resize(size_t(aw));
+    }
+    for (int i = 0; i < aw; ++i) {
+        scratch.Left[size_t(i)] = uint32_t(xs[i]) * 3;
+        scratch.Right[size_t(i)] = uint32_t(std::min(xs[i] + 1, a.Right - 1)) * 3;
+    }
+    const size_t rowLen = size_t(aw) * 3;
+    for (auto& r : scratch.Rows)
+        if (r.size() < rowLen + 1) // one lane beyond for the four-lane stores
+            r.resize(rowLen + 1);
 
+    // Across first, once per source row: the view is enlarged, so neighbouring output rows
+    // mostly share their source rows and each is resampled only once.
+    const uint32_t* lefts = scratch.Left.data();
+    const uint32_t* rights = scratch.Right.data();
+    // Columns whose right-hand pixel is not the last of the row may read four bytes at once
+    // (the fourth belongs to the next pixel and is weighted out).
+    int wide = aw;
+    while (wide > 0 && rights[wide - 1] / 3 + 1 >= uint32_t(still.Width()))
+        --wide;
+    auto across = [&](int y, uint16_t* __restrict dst) {
+        const uint8_t* src = still.ScanLine(y);
+        int i = 0;
+        for (; i < wide; ++i) {
+            uint32_t l, r;
+            std::memcpy(&l, src + lefts[i], 4);
+            std::memcpy(&r, src + rights[i], 4);
+            const uint64_t f = fxs[i];
+            // Three channels in 16-bit lanes: 255 * 256 at most, so no lane carries into the next.
+            const uint64_t sum = Spread(l) * (256 - f) + Spread(r) * f;
+            std::memcpy(dst + size_t(i) * 3, &sum, 8); // the fourth lane is overwritten next
+        }
+        for (; i < aw; ++i) {
+            const uint8_t* l = src + lefts[i];
+            const uint8_t* r = src + rights[i];
+            const int f = fxs[i];
+            uint16_t* d = dst + size_t(i) * 3;
+            d[0] = uint16_t((l[0] << 8) + (r[0] - l[0]) * f);
+            d[1] = uint16_t((l[1] << 8) + (r[1] - l[1]) * f);
+            d[2] = uint16_t((l[2] << 8) + (r[2] - l[2]) * f);
+        }
+    };
+    uint16_t* row0 = scratch.Rows[0].data();
+    uint16_t* row1 = scratch.Rows[1].data();
+    int have0 = -1, have1 = -1;
     for (int j = 0; j < ah; ++j) {
         const int y0 = ys[j];
         const int y1 = std::min(y0 + 1, a.Bottom - 1);
-        const uint32_t fy = fys[j], gy = 256 - fy;
-        const uint8_t* r0 = still.ScanLine(y0);
-        const uint8_t* r1 = still.ScanLine(y1);
-        uint8_t* d = out.ScanLine(a.Top + j) + size_t(a.Left) * 3;
-        for (int i = 0; i < aw; ++i) {
-            const int x0 = xs[i];
-            const int step = x0 + 1 < a.Right ? 3 : 0;
-            const uint32_t fx = fxs[i], gx = 256 - fx;
-            const uint8_t* p0 = r0 + size_t(x0) * 3;
-            const uint8_t* p1 = r1 + size_t(x0) * 3;
-            for (int c = 0; c < 3; ++c) {
-                uint32_t top = p0[c] * gx + p0[c + step] * fx;
-                uint32_t bottom = p1[c] * gx + p1[c + step] * fx;
-                d[c] = uint8_t((top * gy + bottom * fy + 32768) >> 16);
+        if (have0 != y0) {
+            if (have1 == y0) {
+                std::swap(row0, row1);
+                std::swap(have0, have1);
+            } else {
+                across(y0, row0);
+                have0 = y0;
             }
-            d += 3;
         }
+        const uint32_t fy = fys[j];
+        uint8_t* d = out.ScanLine(a.Top + j) + size_t(a.Left) * 3;
+        if (fy == 0) {
+            Down(d, row0, row0, 0, rowLen);
+            continue;
+        }
+        if (have1 != y1) {
+            across(y1, row1);
+            have1 = y1;
+        }
+        Down(d, row0, row1, fy, rowLen);
     }
 }
 

@@ -23,6 +23,8 @@ struct TPanZoom {
 struct TPanZoomScratch {
     std::vector<int32_t> X0;
     std::vector<uint16_t> FX;
+    std::vector<uint32_t> Left, Right; // byte offsets of each column's two source pixels
+    std::vector<uint16_t> Rows[2];     // source rows already resampled across, 8.8 fixed point
 };
 
 // A motion that drifts toward one of the four corners, chosen from the seed.
