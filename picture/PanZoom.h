@@ -25,6 +25,11 @@ struct TPanZoomScratch {
     std::vector<uint16_t> FX;
     std::vector<uint32_t> Left, Right; // byte offsets of each column's two source pixels
     std::vector<uint16_t> Rows[2];     // source rows already resampled across, 8.8 fixed point
+    // Per block of four columns, for the byte-shuffling form: where its source bytes start,
+    // which of them each channel takes, and their weights.
+    std::vector<uint32_t> BlockBase;
+    std::vector<uint8_t> BlockMask;
+    std::vector<uint16_t> BlockWeight;
 };
 
 // A motion that drifts toward one of the four corners, chosen from the seed.

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace extrastest;
 
 namespace {
@@ -80,6 +83,56 @@ TEST(PanZoom, FrameStaysInsideThePictureAndZoomsSteadily) {
                 EXPECT_NEAR(Red(out.Pixel(edgeX, edgeY)), Red(still.Pixel(edgeX, edgeY)),
                             255 / (a.Width() - 1) + 1);
             }
+        }
+}
+
+// Plain bilinear sampling in floating point, for comparison with the fast forms.
+TColor Reference(const gfx::Bitmap& still, const gfx::Rect& a, const pic::TPanZoom& m, double p,
+                 int x, int y) {
+    const double zoom = 1 + (m.EndZoom - 1) * p;
+    const double vw = a.Width() / zoom, vh = a.Height() / zoom;
+    const double ox = a.Left + (a.Width() - vw) * m.TargetX;
+    const double oy = a.Top + (a.Height() - vh) * m.TargetY;
+    const double sx = std::clamp(ox + (x - a.Left + 0.5) * vw / a.Width() - 0.5, double(a.Left),
+                                 double(a.Right - 1));
+    const double sy = std::clamp(oy + (y - a.Top + 0.5) * vh / a.Height() - 0.5, double(a.Top),
+                                 double(a.Bottom - 1));
+    const int x0 = int(sx), y0 = int(sy);
+    const int x1 = std::min(x0 + 1, a.Right - 1), y1 = std::min(y0 + 1, a.Bottom - 1);
+    const double fx = sx - x0, fy = sy - y0;
+    TColor result = 0;
+    for (int shift : {0, 8, 16}) {
+        auto ch = [&](int px, int py) { return double((still.Pixel(px, py) >> shift) & 255); };
+        const double v = (ch(x0, y0) * (1 - fx) + ch(x1, y0) * fx) * (1 - fy) +
+                         (ch(x0, y1) * (1 - fx) + ch(x1, y1) * fx) * fy;
+        result |= TColor(std::lround(v)) << shift;
+    }
+    return result;
+}
+
+TEST(PanZoom, MatchesPlainBilinearSampling) {
+    // Wide enough for the four-column form, with the picture reaching the right edge.
+    const gfx::Rect area{5, 3, 83, 37};
+    gfx::Bitmap still(83, 40);
+    uint32_t seed = 12345;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 83; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            still.SetPixel(x, y, TColor(seed >> 8) & 0xFFFFFF);
+        }
+    pic::TPanZoomScratch scratch;
+    for (uint32_t corner = 0; corner < 4; ++corner)
+        for (double p : {0.3, 1.0}) {
+            const pic::TPanZoom m = pic::PanZoomTowardCorner(corner, 1.1);
+            gfx::Bitmap out = still;
+            pic::ComposePanZoom(still, area, m, p, out, scratch);
+            for (int y = area.Top; y < area.Bottom; ++y)
+                for (int x = area.Left; x < area.Right; ++x) {
+                    const TColor got = out.Pixel(x, y), want = Reference(still, area, m, p, x, y);
+                    for (int shift : {0, 8, 16})
+                        ASSERT_NEAR(int((got >> shift) & 255), int((want >> shift) & 255), 2)
+                            << x << "," << y << " corner " << corner << " progress " << p;
+                }
         }
 }
 
