@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pic {
 
@@ -306,6 +307,15 @@ private:
     gfx::Rect FMotionArea;
     gfx::Bitmap FMotionStill; // kept between pictures so that its storage is reused
     TPanZoomScratch FMotionScratch;
+    // The prepared picture before its caption was burnt in; empty without a caption.
+    gfx::Bitmap FUncaptioned;
+    // Caption pixels inside the moving area, put back over every motion frame so that the
+    // caption stands still: rows of runs, and their pixels one run after another.
+    struct TCaptionRun {
+        int Y, Left, Right;
+    };
+    std::vector<TCaptionRun> FCaptionRuns;
+    std::vector<uint8_t> FCaptionPixels;
 };
 
 // The published form the slideshow creates; it adds nothing.

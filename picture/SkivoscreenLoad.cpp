@@ -113,6 +113,7 @@ void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
             LoadPictureInto(FPicture, FileName);
         }
         PictureArea = {0, 0, FPicture.Width(), FPicture.Height()};
+        FUncaptioned.Clear();
         if (!PreparePictures)
             return;
         if (FitToControl && !prepared)
@@ -212,6 +213,8 @@ void TCustomSkivoscreen::BurnInCaption() {
     gfx::DrawBitmap(captioned, (w - FPicture.Width()) / 2, (h - FPicture.Height()) / 2,
                     FPicture.Bitmap());
     PictureArea = PictureArea.Offset((w - FPicture.Width()) / 2, (h - FPicture.Height()) / 2);
+    // Kept so that a moving picture can leave the caption where it stands.
+    FUncaptioned = captioned;
     DrawCaption(captioned);
     FPicture.SetBitmap(std::move(captioned));
 }

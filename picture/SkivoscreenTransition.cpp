@@ -240,7 +240,30 @@ bool TCustomSkivoscreen::BeginMotion(const TPanZoom& motion) {
     if (FMotionStill.Width() != ScreenBitmap.Width() ||
         FMotionStill.Height() != ScreenBitmap.Height())
         FMotionStill.SetSize(ScreenBitmap.Width(), ScreenBitmap.Height());
-    std::copy_n(ScreenBitmap.Bits(), ScreenBitmap.ByteSize(), FMotionStill.Bits());
+    FCaptionRuns.clear();
+    FCaptionPixels.clear();
+    const bool captioned = FUncaptioned.Width() == ScreenBitmap.Width() &&
+                           FUncaptioned.Height() == ScreenBitmap.Height();
+    const gfx::Bitmap& still = captioned ? FUncaptioned : ScreenBitmap;
+    std::copy_n(still.Bits(), still.ByteSize(), FMotionStill.Bits());
+    if (captioned) {
+        for (int y = FMotionArea.Top; y < FMotionArea.Bottom; ++y) {
+            const uint8_t* with = ScreenBitmap.ScanLine(y);
+            const uint8_t* without = FUncaptioned.ScanLine(y);
+            for (int x = FMotionArea.Left; x < FMotionArea.Right;) {
+                if (std::equal(with + x * 3, with + x * 3 + 3, without + x * 3)) {
+                    ++x;
+                    continue;
+                }
+                const int left = x;
+                while (x < FMotionArea.Right &&
+                       !std::equal(with + x * 3, with + x * 3 + 3, without + x * 3))
+                    ++x;
+                FCaptionRuns.push_back({y, left, x});
+                FCaptionPixels.insert(FCaptionPixels.end(), with + left * 3, with + x * 3);
+            }
+        }
+    }
     FMotion = motion;
     FInMotion = true;
     return true;
@@ -252,6 +275,12 @@ void TCustomSkivoscreen::MotionFrame(double progress) {
         ScreenBitmap.Height() != FMotionStill.Height())
         return;
     ComposePanZoom(FMotionStill, FMotionArea, FMotion, progress, ScreenBitmap, FMotionScratch);
+    const uint8_t* caption = FCaptionPixels.data();
+    for (const TCaptionRun& run : FCaptionRuns) {
+        const size_t bytes = size_t(run.Right - run.Left) * 3;
+        std::copy_n(caption, bytes, ScreenBitmap.ScanLine(run.Y) + size_t(run.Left) * 3);
+        caption += bytes;
+    }
     InvalidatePictureArea(FMotionArea);
     if (!FPainting)
         Update();
