@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace extrastest;
 
@@ -221,6 +222,47 @@ TEST_F(PanZoomShow, BarsStayAndTheNextTransitionStartsFromTheMovedFrame) {
                 << x << "," << y;
     c.MotionFrame(0.5); // ignored while the transition runs
     c.StopTransition();
+}
+
+TEST_F(PanZoomShow, TheCaptionStandsWhileThePictureMoves) {
+    auto shown = [&](bool caption) {
+        Control c;
+        c.SetAutoSize(false);
+        Prepare(c);
+        c.FitToControl = true;
+        c.SetCenter(true);
+        c.Color = White;
+        if (caption) {
+            c.CaptionFont.Name = "Arial";
+            c.CaptionFont.Size = 8;
+            c.CaptionFont.Color = White;
+            c.CaptionText = "Pier";
+            c.CaptionPosition = pic::TCaptionPosition::AbovePicture;
+        }
+        c.LoadPictureFile(Path);
+        c.StartTransition();
+        c.ComposeDirty();
+        gfx::Bitmap before = c.PaintBuffer;
+        EXPECT_TRUE(c.BeginMotion(pic::PanZoomTowardCorner(0, 1.2)));
+        c.MotionFrame(1.0);
+        c.ComposeDirty();
+        return std::pair{before, c.PaintBuffer};
+    };
+    const auto [plain, plainMoved] = shown(false);
+    const auto [captioned, moved] = shown(true);
+    int captionPixels = 0, movedPixels = 0;
+    for (int y = 16; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            if (captioned.Pixel(x, y) != plain.Pixel(x, y)) {
+                ++captionPixels;
+                ASSERT_EQ(moved.Pixel(x, y), captioned.Pixel(x, y)) << x << "," << y;
+            } else {
+                movedPixels += moved.Pixel(x, y) != captioned.Pixel(x, y);
+                ASSERT_EQ(moved.Pixel(x, y), plainMoved.Pixel(x, y)) << x << "," << y;
+            }
+        }
+    EXPECT_GT(captionPixels, 10);
+    EXPECT_GT(movedPixels, 64 * 32 / 2);
 }
 
 TEST_F(PanZoomShow, RunsOnlyInTheFullScreenShowWithTheSettingOn) {
