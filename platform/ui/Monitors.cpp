@@ -43,11 +43,28 @@ std::vector<gfx::Rect> MonitorRects() {
         };
         std::sort(rects.begin() + (primarySeen ? 1 : 0), rects.end(), order);
     }
+    rects = DistinctMonitors(rects);
     if (rects.empty()) {
         int screen = DefaultScreen(d);
         rects.push_back({0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)});
     }
     return rects;
+}
+
+std::vector<gfx::Rect> DistinctMonitors(const std::vector<gfx::Rect>& monitors) {
+    auto inside = [](const gfx::Rect& a, const gfx::Rect& b) {
+        return a.Left >= b.Left && a.Top >= b.Top && a.Right <= b.Right && a.Bottom <= b.Bottom;
+    };
+    std::vector<gfx::Rect> kept;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        bool covered = false;
+        for (size_t j = 0; j < monitors.size() && !covered; ++j)
+            covered =
+                j != i && inside(monitors[i], monitors[j]) && (monitors[i] != monitors[j] || j < i);
+        if (!covered && !monitors[i].IsEmpty())
+            kept.push_back(monitors[i]);
+    }
+    return kept;
 }
 
 gfx::Rect MonitorsBounds(const std::vector<gfx::Rect>& monitors) {
