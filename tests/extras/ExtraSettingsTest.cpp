@@ -26,7 +26,8 @@ TEST_F(ExtraSettingsTest, DefaultsTurnOnlyOrientationOn) {
                       "Extra.Prefetch=0\n"
                       "Extra.MoreFormats=0\n"
                       "Extra.BlurredBars=0\n"
-                      "Extra.CaptionDate=0\n");
+                      "Extra.CaptionDate=0\n"
+                      "Extra.SpanMonitors=0\n");
 }
 
 TEST_F(ExtraSettingsTest, ReadFromTheirOwnSectionAndKeptBySaving) {
@@ -62,7 +63,8 @@ TEST_F(ExtraSettingsTest, NewSaversGetWhatANewUserWants) {
                       "Extra.Prefetch=1\n"
                       "Extra.MoreFormats=1\n"
                       "Extra.BlurredBars=1\n"
-                      "Extra.CaptionDate=0\n");
+                      "Extra.CaptionDate=0\n"
+                      "Extra.SpanMonitors=0\n");
     EXPECT_EQ(settings::SaverSetting.ImageInterval, 5);
 }
 
