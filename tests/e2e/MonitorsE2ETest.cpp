@@ -56,8 +56,9 @@ protected:
                             {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}})
             EXPECT_EQ(screen.Pixel(x, y), colour) << x << "," << y;
         auto black = [&](int x, int y) {
-            if (monitor.Contains(x, y) && !r.Contains(x, y))
+            if (monitor.Contains(x, y) && !r.Contains(x, y)) {
                 EXPECT_EQ(screen.Pixel(x, y), 0u) << x << "," << y;
+            }
         };
         black(r.Left - 1, r.Top + 1);
         black(r.Right, r.Bottom - 2);
