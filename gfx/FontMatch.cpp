@@ -136,9 +136,11 @@ MatchedFont MatchFont(const std::string& name, bool bold, bool italic) {
 // until FcFini, which cannot safely run while other code (the window toolkit) may still hold
 // fontconfig objects. Leak checks of the sanitizer builds skip that library's allocations.
 // The HEVC encoder behind libheif (tests write HEIC fixtures with it) keeps a few buffers for
-// the process's life in the same way.
+// the process's life in the same way, and so does D-Bus's client library, which the sound
+// output's client loads when it looks for a sound server that is not there.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
-           "leak:libx265.so\n";
+           "leak:libx265.so\n"
+           "leak:libdbus-1.so\n";
 }
 #endif

@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils x11-apps imagemagick lame sox
   clang libclang-rt-14-dev
   ffmpeg
+  libxrandr-dev x11-xserver-utils
   libxss-dev openbox tint2 xfwm4 xfconf dbus-daemon xscreensaver xscreensaver-data
   dpkg-dev lintian fakeroot file
   pulseaudio pulseaudio-utils

@@ -21,6 +21,7 @@ const std::vector<TExtraField>& ExtraFields() {
         {"MoreFormats", &TExtraSetting::MoreFormats, defaults.MoreFormats},
         {"BlurredBars", &TExtraSetting::BlurredBars, defaults.BlurredBars},
         {"CaptionDate", &TExtraSetting::CaptionDate, defaults.CaptionDate},
+        {"SpanMonitors", &TExtraSetting::SpanMonitors, defaults.SpanMonitors},
         {"PanZoom", &TExtraSetting::PanZoom, defaults.PanZoom},
     };
     return fields;

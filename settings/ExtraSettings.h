@@ -28,6 +28,8 @@ struct TExtraSetting {
     bool BlurredBars = false;
     // Captions show the date a photo was taken after its file name.
     bool CaptionDate = false;
+    // With several monitors, one show spans them all instead of a show on each.
+    bool SpanMonitors = false;
     // A standing picture slowly zooms and drifts toward a corner until the next transition.
     bool PanZoom = false;
 };

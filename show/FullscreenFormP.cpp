@@ -3,6 +3,8 @@
 
 #include "platform/Random.h"
 #include "platform/ui/Desktop.h"
+#include "platform/ui/Monitors.h"
+#include "settings/ExtraSettings.h"
 #include "settings/SaverSetting.h"
 
 namespace show {
@@ -19,6 +21,7 @@ TFullscreenForm::TFullscreenForm(TVerifyPassword verifyPassword, TShowMusic* mus
     Caption = "Screen Show";
     // A screen saver owns the keyboard and the mouse while it shows, on any desktop.
     GrabInput = true;
+    CoverAllMonitors = true;
     MouseTimer.OnTimer = [this](TTimer*) { MouseTimerTimer(); };
     MouseTimer.SetInterval(2000);
     MouseTimer.SetEnabled(true);
@@ -29,7 +32,8 @@ TFullscreenForm::TFullscreenForm(TVerifyPassword verifyPassword, TShowMusic* mus
 }
 
 TFullscreenForm::~TFullscreenForm() {
-    // The driver's control paints on this form: it goes first.
+    // The drivers' controls paint on this form: they go first.
+    MonitorRunners.clear();
     Runner.reset();
 }
 
@@ -41,13 +45,46 @@ void TFullscreenForm::FormCreate() {
 void TFullscreenForm::FormShow() {
     // A form of this program has no taskbar entry of its own to hide.
     SetSaverRunning(false, !settings::SaverSetting.ShowCursor);
-    if (!Runner)
+    if (!Runner) {
         Runner = std::make_unique<TRunSkivoscreen>(this, false);
-    else if (Runner->Viewer)
-        Runner->Viewer->StartTransition();
+        CreateMonitorShows();
+    } else {
+        for (TRunSkivoscreen* r : Runners())
+            if (r->Viewer)
+                r->Viewer->StartTransition();
+    }
     StartMusic();
-    if (Runner->Viewer)
-        Runner->Viewer->Refresh();
+    for (TRunSkivoscreen* r : Runners())
+        if (r->Viewer)
+            r->Viewer->Refresh();
+}
+
+std::vector<TRunSkivoscreen*> TFullscreenForm::Runners() const {
+    std::vector<TRunSkivoscreen*> all;
+    if (Runner)
+        all.push_back(Runner.get());
+    for (const auto& r : MonitorRunners)
+        all.push_back(r.get());
+    return all;
+}
+
+void TFullscreenForm::CreateMonitorShows() {
+    if (settings::ExtraSetting.SpanMonitors)
+        return;
+    std::vector<gfx::Rect> monitors = MonitorRects();
+    if (monitors.size() < 2)
+        return;
+    // The window covers every monitor; each show takes its monitor's part of it, so every
+    // picture is fitted to one monitor and none is cut by the seam between two.
+    gfx::Rect all = MonitorsBounds(monitors);
+    Runner->PlaceOn(monitors[0].Offset(-all.Left, -all.Top));
+    for (size_t i = 1; i < monitors.size(); ++i) {
+        auto runner = std::make_unique<TRunSkivoscreen>(this, false);
+        runner->PlaceOn(monitors[i].Offset(-all.Left, -all.Top));
+        // In list order each monitor starts one picture further on, so neighbours differ.
+        runner->SequenceIndex = int32_t(i) - 1;
+        MonitorRunners.push_back(std::move(runner));
+    }
 }
 
 void TFullscreenForm::StartMusic() {
@@ -71,10 +108,10 @@ void TFullscreenForm::FormClose() {
         } catch (...) {
         }
     }
-    if (Runner) {
-        if (Runner->Viewer)
-            Runner->Viewer->StopTransition();
-        Runner->ShowTimer.SetEnabled(false);
+    for (TRunSkivoscreen* r : Runners()) {
+        if (r->Viewer)
+            r->Viewer->StopTransition();
+        r->ShowTimer.SetEnabled(false);
     }
     SetSaverRunning(true, true);
 }

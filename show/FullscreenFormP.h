@@ -42,6 +42,8 @@ public:
     // while the current one stands.
     void PlanNextPicture();
     void LoadScrambledPicture(const std::string& fileName);
+    // The control takes this part of its form (client coordinates) instead of all of it.
+    void PlaceOn(const gfx::Rect& area);
     // The slow pan and zoom of the standing picture, from one transition's end to the next
     // one's start; only in the full-screen show with its setting on.
     void StartMotion();
@@ -98,12 +100,19 @@ public:
     void SetSaverRunning(bool ending, bool cursorFlag);
     void ApplicationEvents1Message(platform::ui::TMsg& msg, bool& handled);
     void StartMusic();
+    // Every show of the form: Runner first, then MonitorRunners.
+    std::vector<TRunSkivoscreen*> Runners() const;
 
+    // The show of the first monitor (of the whole screen with one monitor or a spanning
+    // show), and one show for each further monitor.
     std::unique_ptr<TRunSkivoscreen> Runner;
+    std::vector<std::unique_ptr<TRunSkivoscreen>> MonitorRunners;
     platform::ui::TTimer MouseTimer;
     platform::ui::TApplicationEvents ApplicationEvents1;
 
 private:
+    void CreateMonitorShows();
+
     TVerifyPassword FVerifyPassword;
     TShowMusic* FMusic;
 };

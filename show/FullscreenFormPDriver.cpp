@@ -293,6 +293,14 @@ void TRunSkivoscreen::MotionTimerTick() {
         MotionTimer.SetEnabled(false);
 }
 
+void TRunSkivoscreen::PlaceOn(const gfx::Rect& area) {
+    if (!Viewer)
+        return;
+    Viewer->Align = pic::alNone;
+    Viewer->SetBounds(area.Left, area.Top, area.Width(), area.Height());
+    Viewer->Invalidate();
+}
+
 void TRunSkivoscreen::LoadScrambledPicture(const std::string& fileName) {
     std::string scratch = settings::SaverSetting.TempImageFile + ExtractFileExt(fileName);
     UnscrambleFile(fileName, scratch);

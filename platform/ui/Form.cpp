@@ -3,6 +3,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Desktop.h"
+#include "platform/ui/Monitors.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -229,6 +230,13 @@ void TForm::Show() {
             int x = 0, y = 0, w = 0, h = 0;
             if (BorderStyle == bsNone) {
                 Fl::screen_xywh(x, y, w, h);
+                if (CoverAllMonitors) {
+                    std::vector<gfx::Rect> monitors = MonitorRects();
+                    if (monitors.size() > 1) {
+                        gfx::Rect all = MonitorsBounds(monitors);
+                        x = all.Left, y = all.Top, w = all.Width(), h = all.Height();
+                    }
+                }
                 FWindow->resize(x, y, w, h);
                 // A window that takes the input outright is no window manager's business:
                 // unmanaged, it lies above every panel and dock as it is mapped (some window

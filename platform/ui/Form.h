@@ -42,6 +42,9 @@ public:
     // Borderless and maximized, such a form covers the screen outside the window manager's
     // care (above every panel, no taskbar entry).
     bool GrabInput = false;
+    // Borderless and maximized with several monitors: the window covers all of them, not
+    // only the one under the pointer.
+    bool CoverAllMonitors = false;
 
     // Creates and maps the window, then calls FormShow. Without a display, or with a
     // ParentWindow that is no window, nothing is shown.

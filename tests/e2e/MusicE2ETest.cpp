@@ -51,9 +51,11 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), {});
     size_t at = data.find("data");
-    if (at == std::string::npos)
+    if (at == std::string::npos || data.size() < at + 8)
         return {};
     std::vector<int16_t> samples((data.size() - at - 8) / 2);
+    if (samples.empty())
+        return samples;
     std::memcpy(samples.data(), data.data() + at + 8, samples.size() * 2);
     return samples;
 }

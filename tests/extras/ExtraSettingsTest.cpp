@@ -27,6 +27,7 @@ TEST_F(ExtraSettingsTest, DefaultsTurnOnlyOrientationOn) {
                       "Extra.MoreFormats=0\n"
                       "Extra.BlurredBars=0\n"
                       "Extra.CaptionDate=0\n"
+                      "Extra.SpanMonitors=0\n"
                       "Extra.PanZoom=0\n");
 }
 
@@ -64,6 +65,7 @@ TEST_F(ExtraSettingsTest, NewSaversGetWhatANewUserWants) {
                       "Extra.MoreFormats=1\n"
                       "Extra.BlurredBars=1\n"
                       "Extra.CaptionDate=0\n"
+                      "Extra.SpanMonitors=0\n"
                       "Extra.PanZoom=0\n");
     EXPECT_EQ(settings::SaverSetting.ImageInterval, 5);
 }
