@@ -4,7 +4,7 @@
 // Without arguments it prints the table and a summary per family against the targets; with
 // --benchmark_* arguments it runs the same work as ordinary Google Benchmark cases.
 
-#include "SyntheticPhoto.h"
+#include "BenchSupport.h"
 #include "picture/ComposeFrame.h"
 #include "picture/Effects.h"
 
@@ -75,31 +75,17 @@ int ProgressAt(int i, int frames) {
     return 3 + i * 94 / std::max(frames - 1, 1);
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The processor time of this thread: on a machine shared with other work, wall time would
-// measure the neighbours as well.
-double Now() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 double MemcpyMs(const TSize& size) {
     size_t bytes = size_t(size.W) * size_t(size.H) * 3;
     std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
     std::vector<double> times;
     for (int i = 0; i < 31; ++i) {
-        double t0 = Now();
+        double t0 = bench::ThreadMs();
         std::memcpy((i & 1 ? a : b).data(), (i & 1 ? b : a).data(), bytes);
         benchmark::ClobberMemory();
-        times.push_back(Now() - t0);
+        times.push_back(bench::ThreadMs() - t0);
     }
-    return Median(times);
+    return bench::Median(times);
 }
 
 const char* Family(int style) {
@@ -149,12 +135,12 @@ int PrintTable(int frames) {
             long allocs = 0;
             for (int i = 0; i < frames; ++i) {
                 long a0 = Allocations.load();
-                double t0 = Now();
+                double t0 = bench::ThreadMs();
                 bench.Frame(ProgressAt(i, frames));
-                times.push_back(Now() - t0);
+                times.push_back(bench::ThreadMs() - t0);
                 allocs = std::max(allocs, Allocations.load() - a0);
             }
-            rows[style].Ms[s] = Median(times);
+            rows[style].Ms[s] = bench::Median(times);
             rows[style].Allocs = std::max(rows[style].Allocs, allocs);
         }
         // Measured again at the end: the ratio is against the slower of the two, so a

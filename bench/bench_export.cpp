@@ -7,7 +7,7 @@
 //
 //   build/bench/bench_export
 
-#include "SyntheticPhoto.h"
+#include "BenchSupport.h"
 #include "gfx/Codecs.h"
 #include "platform/Random.h"
 #include "settings/SaverSetting.h"

@@ -4,7 +4,7 @@
 // Without arguments it prints the figures; with --benchmark_* arguments it runs the same work
 // as ordinary Google Benchmark cases.
 
-#include "SyntheticPhoto.h"
+#include "BenchSupport.h"
 #include "picture/PanZoom.h"
 
 #include <benchmark/benchmark.h>
@@ -24,30 +24,17 @@ std::atomic<long> Allocations{0};
 
 constexpr int W = 1920, H = 1080;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The processor time of this thread, so that neighbours on a shared machine are not measured.
-double Now() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 double MemcpyMs() {
     size_t bytes = size_t(W) * H * 3;
     std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
     std::vector<double> times;
     for (int i = 0; i < 31; ++i) {
-        double t0 = Now();
+        double t0 = bench::ThreadMs();
         std::memcpy((i & 1 ? a : b).data(), (i & 1 ? b : a).data(), bytes);
         benchmark::ClobberMemory();
-        times.push_back(Now() - t0);
+        times.push_back(bench::ThreadMs() - t0);
     }
-    return Median(times);
+    return bench::Median(times);
 }
 
 struct TMotion {
@@ -110,15 +97,15 @@ int main(int argc, char** argv) {
     long allocs = 0;
     for (int i = 0; i < frames; ++i) {
         long a0 = Allocations.load();
-        double t0 = Now();
+        double t0 = bench::ThreadMs();
         m.Frame(0.05 + 0.9 * i / (frames - 1));
-        times.push_back(Now() - t0);
+        times.push_back(bench::ThreadMs() - t0);
         allocs = std::max(allocs, Allocations.load() - a0);
     }
     // Measured again at the end: the ratio is against the slower copy, so a machine busy for a
     // moment does not flatter the frames.
     copyMs = std::max(copyMs, MemcpyMs());
-    double frameMs = Median(times);
+    double frameMs = bench::Median(times);
     std::printf("1920x1080, processor time (median of %d frames)\n", frames);
     std::printf("memcpy of one frame: %.3f ms\n", copyMs);
     std::printf("pan and zoom frame:  %.3f ms  ratio %.2f (target at most 4)  allocs/frame %ld\n",

@@ -8,7 +8,7 @@
 // Also measured in the same run: presenting one whole frame alone, and copying one frame's
 // bytes (memcpy), which the present cost is given against.
 
-#include "SyntheticPhoto.h"
+#include "BenchSupport.h"
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
 #include "platform/ui/Application.h"

@@ -1,15 +1,19 @@
 #pragma once
-// The benchmarks' stand-in for a photo: smooth gradients and fine grain, optionally with a soft
-// disc, so that copies and effects see long runs of similar but not equal bytes, as in a photo.
-// Seeds give different pictures; the same seed always gives the same one.
+// What the benchmark programs share: a stand-in for a photo and the processor-time clock.
 
 #include "gfx/Bitmap.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace bench {
 
+// Smooth gradients and fine grain, optionally with a soft disc, so that copies and effects
+// see long runs of similar but not equal bytes, as in a photo. Seeds give different pictures;
+// the same seed always gives the same one.
 inline gfx::Bitmap SyntheticPhoto(int w, int h, uint32_t seed, bool disc = false) {
     gfx::Bitmap b(w, h);
     uint32_t s = seed * 747796405u + 1;
@@ -29,6 +33,20 @@ inline gfx::Bitmap SyntheticPhoto(int w, int h, uint32_t seed, bool disc = false
         }
     }
     return b;
+}
+
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The processor time of this thread in milliseconds: on a machine shared with other work,
+// wall time would measure the neighbours as well.
+inline double ThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 } // namespace bench
