@@ -11,6 +11,7 @@ set(WINDOWS_SKIP_FILES
   picture/RenderCommandTest.cpp   # runs the program through fork and exec
   platform/InstanceLockTest.cpp   # the lock-file stand-in; win/ tests the named mutex
   platform/MonitorSleepTest.cpp   # the window layer's power saving, not built for Windows yet
+  platform/MonitorsTest.cpp       # the window layer's monitor list, likewise
   platform/RegistryTest.cpp       # the registry-file stand-in; win/ tests the real hive
 )
 # Linux-only cases in files that are otherwise portable (gtest filter patterns).
