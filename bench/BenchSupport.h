@@ -3,10 +3,12 @@
 
 #include "gfx/Bitmap.h"
 
+#include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace bench {
@@ -47,6 +49,21 @@ inline double ThreadMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The median processor time of copying one w x h frame (memcpy), the unit frame costs are
+// given in.
+inline double FrameCopyMs(int w, int h) {
+    const size_t bytes = size_t(w) * size_t(h) * 3;
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    std::vector<double> times;
+    for (int i = 0; i < 31; ++i) {
+        const double t0 = ThreadMs();
+        std::memcpy((i & 1 ? a : b).data(), (i & 1 ? b : a).data(), bytes);
+        benchmark::ClobberMemory();
+        times.push_back(ThreadMs() - t0);
+    }
+    return Median(times);
 }
 
 } // namespace bench

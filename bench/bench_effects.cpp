@@ -76,16 +76,7 @@ int ProgressAt(int i, int frames) {
 }
 
 double MemcpyMs(const TSize& size) {
-    size_t bytes = size_t(size.W) * size_t(size.H) * 3;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    std::vector<double> times;
-    for (int i = 0; i < 31; ++i) {
-        double t0 = bench::ThreadMs();
-        std::memcpy((i & 1 ? a : b).data(), (i & 1 ? b : a).data(), bytes);
-        benchmark::ClobberMemory();
-        times.push_back(bench::ThreadMs() - t0);
-    }
-    return bench::Median(times);
+    return bench::FrameCopyMs(size.W, size.H);
 }
 
 const char* Family(int style) {

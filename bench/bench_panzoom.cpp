@@ -24,19 +24,6 @@ std::atomic<long> Allocations{0};
 
 constexpr int W = 1920, H = 1080;
 
-double MemcpyMs() {
-    size_t bytes = size_t(W) * H * 3;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    std::vector<double> times;
-    for (int i = 0; i < 31; ++i) {
-        double t0 = bench::ThreadMs();
-        std::memcpy((i & 1 ? a : b).data(), (i & 1 ? b : a).data(), bytes);
-        benchmark::ClobberMemory();
-        times.push_back(bench::ThreadMs() - t0);
-    }
-    return bench::Median(times);
-}
-
 struct TMotion {
     gfx::Bitmap Still = bench::SyntheticPhoto(W, H, 7, true);
     gfx::Bitmap Out = Still;
@@ -89,7 +76,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const int frames = 41;
-    double copyMs = MemcpyMs();
+    double copyMs = bench::FrameCopyMs(W, H);
     TMotion m;
     m.Frame(0.5); // storage reused by frames grows to its size here
     std::vector<double> times;
@@ -104,7 +91,7 @@ int main(int argc, char** argv) {
     }
     // Measured again at the end: the ratio is against the slower copy, so a machine busy for a
     // moment does not flatter the frames.
-    copyMs = std::max(copyMs, MemcpyMs());
+    copyMs = std::max(copyMs, bench::FrameCopyMs(W, H));
     double frameMs = bench::Median(times);
     std::printf("1920x1080, processor time (median of %d frames)\n", frames);
     std::printf("memcpy of one frame: %.3f ms\n", copyMs);
