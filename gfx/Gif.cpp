@@ -49,10 +49,18 @@ constexpr int InterlaceStep[4] = {8, 8, 4, 2};
 // The first image is taken as an opaque bitmap: a transparent index keeps its palette colour
 // (only icons show the caller's colour through their transparent parts). The caller's colour
 // fills just the parts of the logical screen the image does not cover.
-Bitmap ComposeFirstImage(GifFileType* gif, TColor background) {
+Bitmap ComposeFirstImage(GifFileType* gif, TColor background, size_t bytesLeft) {
     const GifImageDesc& image = gif->Image;
     const int64_t frameWidth = image.Width, frameHeight = image.Height;
     CheckPictureSize(frameWidth, frameHeight);
+    // Every pixel of the frame comes out of an LZW code, which takes at least one bit and stands
+    // for at most 4096 pixels, and a frame whose data ends early is refused while decoding. One
+    // that names more pixels than its remaining bytes could ever give is refused before its
+    // canvas is allocated. The logical screen has no such bound: the background fills it for
+    // free, so a small file may rightly describe a large screen.
+    constexpr int64_t MaxPixelsPerByte = 8 * 4096;
+    if (frameWidth * frameHeight > int64_t(bytesLeft) * MaxPixelsPerByte)
+        codec::Fail("file too short for the picture size it names");
 
     // A zero or absurd logical screen cannot be the intended canvas; the frame's own extent is.
     const int64_t screenWidth = gif->SWidth, screenHeight = gif->SHeight;
@@ -143,7 +151,7 @@ Bitmap LoadGif(const std::string& path, TColor background) {
             case IMAGE_DESC_RECORD_TYPE:
                 if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
                     FailGif(gif.get());
-                return ComposeFirstImage(gif.get(), background);
+                return ComposeFirstImage(gif.get(), background, bytes.size() - source.Pos);
             case TERMINATE_RECORD_TYPE:
                 codec::Fail("GIF file holds no image");
             default:

@@ -1,4 +1,5 @@
 // Faults the fuzz targets (fuzz/) found, each kept here as a fixture of the ordinary suite.
+#include "gfx/CodecFixtures.h"
 #include "gfx/Codecs.h"
 #include "platform/DirSearch.h"
 #include "platform/IniFile.h"
@@ -60,6 +61,32 @@ TEST(FuzzFindings, AShortJpegNamingAHugeSizeIsRefusedBeforeAllocating) {
         testsupport::WriteJpeg(path, gfx::Bitmap(side, side, gfx::RGB(90, 90, 90)), 50, false);
         EXPECT_EQ(gfx::LoadJpeg(path).Width(), side);
     }
+}
+
+// The same for a GIF whose first frame names 16000 x 16000 pixels in 31 bytes: its canvas was
+// cleared before the data was found missing. A large logical screen around a small frame is a
+// real picture whatever its file size, and so is a large flat frame.
+TEST(FuzzFindings, AShortGifNamingAHugeFrameIsRefusedBeforeAllocating) {
+    using namespace codectest;
+    const std::string fixture = std::string(IMAGESAVER_SOURCE_DIR) +
+                                "/tests/reliability/fixtures/gif-claims-huge-frame.gif";
+    try {
+        gfx::LoadGif(fixture, Black);
+        ADD_FAILURE() << "decoded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("too short"), std::string::npos) << e.what();
+    }
+    ScratchDir dir;
+    const GifFrame dot{5, 7, 1, 1, false, {}, -1, Bytes{1}};
+    const gfx::Bitmap screen =
+        gfx::LoadGif(dir.Write("screen.gif", MakeGif({3000, 2000, {Black, Red}, {dot}})), Blue);
+    EXPECT_EQ(screen.Width(), 3000);
+    EXPECT_EQ(screen.Height(), 2000);
+    EXPECT_EQ(screen.Pixel(5, 7), Red);
+    EXPECT_EQ(screen.Pixel(2999, 1999), Blue);
+    const GifFrame flat{0, 0, 2000, 2000, false, {}, -1, Bytes(2000 * 2000, 1)};
+    const Bytes flatGif = MakeGif({2000, 2000, {Black, Red}, {flat}});
+    EXPECT_EQ(gfx::LoadGif(dir.Write("flat.gif", flatGif), Blue).Pixel(1999, 1999), Red);
 }
 
 class FuzzFindingsSettings : public SettingsFixture {};
