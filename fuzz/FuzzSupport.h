@@ -44,13 +44,16 @@ private:
 };
 
 // A GIF's canvas is its logical screen, which a dozen bytes can make 16000 x 16000: a real
-// picture of 768 MB, legitimately built, that only slows the search down. Such inputs are
-// passed over. plain points at the file's own bytes (after descrambling, if any).
+// picture of 768 MB, legitimately built (the background fills what the frame leaves, so no
+// file size rules it out), that only slows the search down. Clearing canvases of a few
+// megapixels took most of the time, for no more code reached than with small ones, so screens
+// beyond a megapixel are passed over. plain points at the file's own bytes (after
+// descrambling, if any).
 inline bool HugeGifScreen(const uint8_t* plain, size_t size) {
     if (size < 10)
         return false;
     const uint64_t w = plain[6] | (plain[7] << 8), h = plain[8] | (plain[9] << 8);
-    return w * h > (uint64_t(1) << 24);
+    return w * h > (uint64_t(1) << 20);
 }
 
 // The same for a bitmap file: run-length coding can describe a huge picture in a few bytes.
