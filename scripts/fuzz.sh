@@ -10,6 +10,10 @@
 # sanitizer or hangs is saved in build-fuzz/artifacts/<name>/ and the script fails; make it a
 # fixture of the ordinary test suite when mending the fault. A summary line per target tells
 # executions, coverage (edges) and features.
+#
+# FUZZ_CORPUS_DIR keeps the learnt corpora elsewhere (one folder per target), so that long runs
+# add up across builds and work trees; FUZZ_MAX_RUNS ends a target after that many executions
+# even when its time is not up. Long runs: FUZZ_MAX_RUNS=10000000 nice -n 19 scripts/fuzz.sh 3600
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
@@ -109,25 +113,26 @@ seed_dirs() {
 
 failed=()
 for t in "${TARGETS[@]}"; do
-  corpus="$BUILD/corpus/$t"
+  corpus="${FUZZ_CORPUS_DIR:-$BUILD/corpus}/$t"
   artifacts="$BUILD/artifacts/$t/"
   mkdir -p "$corpus" "$artifacts"
   log="$BUILD/$t.log"
   # shellcheck disable=SC2046
   if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$BUILD/fuzz/$t" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 -rss_limit_mb=3072 \
-    -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" $(seed_dirs "$t") >"$log" 2>&1; then
+    "$BUILD/fuzz/$t" -max_total_time="$SECONDS_PER_TARGET" -runs="${FUZZ_MAX_RUNS:--1}" \
+    -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" $(seed_dirs "$t") >"$log" 2>&1; then
     status=ok
   else
     status=FAULT
     failed+=("$t")
   fi
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  took=$(grep -o '^Done [0-9]* runs in [0-9]*' "$log" | grep -o '[0-9]*$' || echo "$SECONDS_PER_TARGET")
   last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
   cov=$(grep -o 'cov: [0-9]*' <<<"$last" | grep -o '[0-9]*' || true)
   ft=$(grep -o 'ft: [0-9]*' <<<"$last" | grep -o '[0-9]*' || true)
-  echo "$t: $status, ${runs:-?} executions in ${SECONDS_PER_TARGET}s, coverage ${cov:-?} edges, ${ft:-?} features, corpus $(find "$corpus" -type f | wc -l) (log $log)"
+  echo "$t: $status, ${runs:-?} executions in ${took}s, coverage ${cov:-?} edges, ${ft:-?} features, corpus $(find "$corpus" -type f | wc -l) (log $log)"
   [ "$status" = ok ] || grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -5 | sed 's/^/  /'
 done
 ((${#failed[@]} == 0)) || { echo "fuzz.sh: faults found by ${failed[*]}" >&2; exit 1; }
