@@ -10,8 +10,6 @@ set(WINDOWS_SKIP_FILES
   gfx/TextTest.cpp                # asks fontconfig what it expects; gfx/win/ tests the Windows fonts
   picture/RenderCommandTest.cpp   # runs the program through fork and exec
   platform/InstanceLockTest.cpp   # the lock-file stand-in; win/ tests the named mutex
-  platform/MonitorSleepTest.cpp   # the window layer's power saving, not built for Windows yet
-  platform/MonitorsTest.cpp       # the window layer's monitor list, likewise
   platform/RegistryTest.cpp       # the registry-file stand-in; win/ tests the real hive
 )
 # Linux-only cases in files that are otherwise portable (gtest filter patterns).
