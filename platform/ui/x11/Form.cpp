@@ -1,3 +1,5 @@
+// X side of the forms: the window made by the toolkit or as a child of a foreign X window,
+// the keyboard and pointer grab, and presenting through shared memory.
 #define FL_INTERNALS // the foreign-parent child window is handed to the toolkit by its id
 #include "platform/ui/Form.h"
 #include "platform/ui/FormWindow.h"
@@ -33,9 +35,6 @@ constexpr int GrabTries = 40;
 constexpr double GrabRetry = 0.05;
 
 } // namespace
-
-// X side of the forms: the window made by the toolkit or as a child of a foreign X window,
-// the keyboard and pointer grab, and presenting through shared memory.
 
 // --- Putting bitmaps on screen ------------------------------------------------------------------
 
