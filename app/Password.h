@@ -1,6 +1,7 @@
 #pragma once
-// The screen-saver password services. There is no such service on this platform, so both
-// behave as when the service library cannot be loaded.
+// The screen-saver password services of the system, reached through its password libraries
+// in the system's library folder. Where the system has none (Linux, Windows NT and later),
+// both behave as when the library cannot be loaded.
 
 #include <cstdint>
 
