@@ -124,6 +124,36 @@ TEST(WindowsFiles, AnyFileNameWorksInSearchesAndSettingsFiles) {
     EXPECT_TRUE(found.empty());
 }
 
+// Saves killed before their rename left temporary files beside the settings file; the next save
+// removes those, but not one that a live save still holds open, nor files of other names.
+TEST(WindowsFiles, ASaveRemovesTheTemporaryFilesOfSavesThatDied) {
+    TempFolder tmp;
+    const std::string path = tmp.Write("Saver.002", "[Set]\r\nA=1\r\n");
+    for (const char* stale : {".Saver.002.tmp123", ".saver.002.TMP9"})
+        tmp.Write(stale, "[Set]\r\nA=half");
+    const std::vector<std::string> kept = {".Saver.002.tmp", ".Saver.002.tmp12x", ".Other.002.tmp5",
+                                           ".Saver.002.tmp77"};
+    for (const std::string& name : kept)
+        tmp.Write(name, "x");
+    // A save under way elsewhere holds its file as ours do: open, shared with no one.
+    HANDLE live = ::CreateFileW(win::Widen(tmp.Path(".Saver.002.tmp77")).c_str(), GENERIC_WRITE, 0,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(live, INVALID_HANDLE_VALUE);
+
+    TIniFile(path).WriteString("Set", "A", "2");
+    ::CloseHandle(live);
+
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.Dir()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    expected.push_back("Saver.002");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(testsupport::ReadFile(path), "[Set]\r\nA=2\r\n");
+}
+
 TEST(WindowsFiles, AReadOnlyFileRefusesTheWriteAndStaysAsItWas) {
     TempFolder tmp;
     const std::string path = tmp.Write("saver.002", "[Set]\r\nA=1\r\n");
