@@ -19,8 +19,9 @@ using TVerifyScreenSavePwd = int32_t(PLATFORM_STDCALL*)(void* ownerWindow);
 using TPwdChangePassword = int32_t(PLATFORM_STDCALL*)(const char* provider, void* ownerWindow,
                                                       uint32_t reserved1, uint32_t reserved2);
 
+// Window handles travel as 32 bits; a 64-bit Windows handle is the sign extension of those.
 void* AsWindowHandle(uint32_t window) {
-    return reinterpret_cast<void*>(uintptr_t(window));
+    return reinterpret_cast<void*>(intptr_t(int32_t(window)));
 }
 
 // A password library loaded for one call and unloaded when the call is done, whatever happens.
