@@ -1,9 +1,10 @@
 // The Windows side of platform/: real registry, named mutex, wide file names, the atomic
-// profile write, program path, tick count and run-time libraries.
+// profile write, program path, tick count, run-time libraries and the user's date format.
 #include "platform/DirSearch.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/IniFile.h"
 #include "platform/InstanceLock.h"
+#include "platform/LocaleDate.h"
 #include "platform/ProgramPath.h"
 #include "platform/Registry.h"
 #include "platform/Tick.h"
@@ -186,4 +187,17 @@ TEST(WindowsProcess, ProgramPathTickCountAndLibraries) {
     EXPECT_EQ(LoadDynamicLibrary("C:\\no\\such\\mpegdll.dll"), nullptr);
     EXPECT_EQ(LoadDynamicLibrary("no-such-library.dll"), nullptr);
     EXPECT_EQ(PlatformLibraryPath("mpegdll.dll"), "mpegdll.dll");
+}
+
+// Dates in the user's short format, whatever it is: the year, month and day all appear.
+TEST(WindowsLocale, DatesTakeTheUsersShortFormat) {
+    std::tm date{};
+    date.tm_year = 2021 - 1900;
+    date.tm_mon = 10; // November
+    date.tm_mday = 23;
+    const std::string text = FormatLocaleDate(date);
+    for (const char* part : {"2021", "11", "23"})
+        EXPECT_NE(text.find(part), std::string::npos) << text;
+    date.tm_mon = 12; // no such month
+    EXPECT_EQ(FormatLocaleDate(date), "");
 }
