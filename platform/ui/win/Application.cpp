@@ -53,6 +53,10 @@ int FilterSystemMessage(void* event, void*) {
 } // namespace
 
 bool OpenWindowSystem() {
+    // The show and the preview draw every pixel themselves: on a screen scaled above 100 % the
+    // system would otherwise stretch their frames, and the photos with them. (The settings
+    // dialog opens the toolkit by its own call and keeps the system's scaling.)
+    SetProcessDPIAware();
     fl_open_display();
     Fl::add_system_handler(FilterSystemMessage, nullptr);
     return true;
