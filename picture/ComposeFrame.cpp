@@ -228,8 +228,12 @@ TFrameResult ComposeDirect(const TEffect& effect, const TFrameVars& v, const gfx
             ComposeThroughRegion(screen, old, &picture, scratch.Frame);
         break;
     case TEffectKind::Pixels:
-        CopyWhole(screen, old);
-        effect.Pixels(v, picture, screen);
+        if (effect.PixelsFrom) {
+            effect.PixelsFrom(v, old, picture, screen);
+        } else {
+            CopyWhole(screen, old);
+            effect.Pixels(v, picture, screen);
+        }
         result = WholeFrame(v, scratch);
         break;
     }
