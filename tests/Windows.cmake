@@ -4,6 +4,7 @@
 # tests/platform/win/ tests the Windows side of platform/ instead. Each program is one ctest
 # test: one Wine start per program instead of one per test case keeps the run short.
 set(WINDOWS_TESTS gfx picture settings platform)
+list(APPEND WINDOWS_TESTS password)  # the password operations against stand-in libraries
 
 # Linux-only test files.
 set(WINDOWS_SKIP_FILES
@@ -42,3 +43,9 @@ foreach(name ${WINDOWS_TESTS})
   add_test(NAME win_${name} COMMAND test_${name} --gtest_filter=-${WINDOWS_SKIP_FILTER})
   set_tests_properties(win_${name} PROPERTIES LABELS "windows;${name}" TIMEOUT 900)
 endforeach()
+
+# The password libraries' stand-ins. Wine puts its own mpr.dll in place of any file of that
+# name unless a native one is asked for first; its placeholder in the system folder still
+# stands for the built-in one.
+add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/password/double)
+set_tests_properties(win_password PROPERTIES ENVIRONMENT "WINEDLLOVERRIDES=mpr=n,b")
