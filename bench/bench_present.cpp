@@ -93,24 +93,48 @@ struct TFadeScene {
     }
     ~TFadeScene() { Form.RemoveControl(&Viewer); }
 
-    uint64_t Frames = 0;
+    struct TRun {
+        double Fps = 0;        // from the start of the transition to its last frame
+        double BetweenFps = 0; // from its first frame to its last
+    };
+    // Frames and processor time of this process (every thread) from the first frame of each
+    // transition to its last: the frames themselves, without the start.
+    uint64_t Intervals = 0;
     double ProcessMs = 0;
 
-    // One whole transition to the next picture: its frames put on screen per second. Adds
-    // its frames and the processor time of this process (every thread) to the totals.
-    double TransitionFps() {
+    // One whole transition to the next picture, with the frames it put on screen per second.
+    TRun Transition() {
         Viewer.Picture().SetBitmap(Pictures[Next]);
         Next ^= 1;
+        Clock::time_point first{}, last{};
+        double cpuFirst = 0, cpuLast = 0;
+        uint64_t firstCount = 0, lastCount = 0;
+        Viewer.OnProgress = [&](pic::TCustomSkivoscreen*) {
+            last = Clock::now();
+            cpuLast = ProcessCpuMs();
+            lastCount = Form.PresentedFrames();
+            if (first == Clock::time_point{}) {
+                first = last;
+                cpuFirst = cpuLast;
+                firstCount = lastCount;
+            }
+        };
         const uint64_t before = Form.PresentedFrames();
-        const double cpu0 = ProcessCpuMs();
         const auto t0 = Clock::now();
         Viewer.StartTransition();
         while (Viewer.Running())
             platform::WaitForMessages(1);
         const double seconds = Seconds(t0);
-        Frames += Form.PresentedFrames() - before;
-        ProcessMs += ProcessCpuMs() - cpu0;
-        return double(Form.PresentedFrames() - before) / seconds;
+        Viewer.OnProgress = nullptr;
+        TRun run;
+        run.Fps = double(Form.PresentedFrames() - before) / seconds;
+        if (lastCount > firstCount && last > first) {
+            run.BetweenFps = double(lastCount - firstCount) /
+                             std::chrono::duration<double>(last - first).count();
+            Intervals += lastCount - firstCount;
+            ProcessMs += cpuLast - cpuFirst;
+        }
+        return run;
     }
 
     // Wall time of presenting one whole frame, the median of a few.
@@ -175,21 +199,25 @@ void MeasureSize(int w, int h, const std::filesystem::path& dir) {
     const double copyMs = bench::FrameCopyMs(w, h);
     {
         TFadeScene scene(w, h);
-        scene.TransitionFps(); // storage of every size the frames use is there from now on
-        scene.Frames = 0;
+        scene.Transition(); // storage of every size the frames use is there from now on
+        scene.Intervals = 0;
         scene.ProcessMs = 0;
-        std::vector<double> fps;
-        for (int i = 0; i < 25; ++i)
-            fps.push_back(scene.TransitionFps());
+        std::vector<double> fps, between;
+        for (int i = 0; i < 25; ++i) {
+            const TFadeScene::TRun run = scene.Transition();
+            fps.push_back(run.Fps);
+            between.push_back(run.BetweenFps);
+        }
         const double presentMs = scene.PresentMs();
-        std::printf("  cross-fade, Step 10, Delay 1: %.0f frames per second put on screen "
-                    "(median of %zu transitions, slowest %.0f, fastest %.0f; target 60)\n",
+        std::printf("  cross-fade, Step 10, Delay 1: %.0f frames per second put on screen from "
+                    "its start (median of %zu transitions, slowest %.0f, fastest %.0f; target "
+                    "60); %.0f from its first frame to its last\n",
                     bench::Median(fps), fps.size(), *std::min_element(fps.begin(), fps.end()),
-                    *std::max_element(fps.begin(), fps.end()));
+                    *std::max_element(fps.begin(), fps.end()), bench::Median(between));
         std::printf("  presenting one whole frame: %.2f ms wall = %.1f x copying its bytes "
                     "(%.2f ms processor time)\n",
                     presentMs, presentMs / copyMs, copyMs);
-        const double frameMs = scene.ProcessMs / double(std::max<uint64_t>(scene.Frames, 1));
+        const double frameMs = scene.ProcessMs / double(std::max<uint64_t>(scene.Intervals, 1));
         std::printf("  processor time of this process per cross-fade frame: %.2f ms = %.1f x "
                     "copying its bytes (the X server's share not included)\n",
                     frameMs, frameMs / copyMs);
