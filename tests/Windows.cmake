@@ -4,6 +4,7 @@
 # tests/platform/win/ tests the Windows side of platform/ instead. Each program is one ctest
 # test: one Wine start per program instead of one per test case keeps the run short.
 set(WINDOWS_TESTS gfx picture settings platform)
+list(APPEND WINDOWS_TESTS mpegdll)
 
 # Linux-only test files.
 set(WINDOWS_SKIP_FILES
@@ -13,6 +14,7 @@ set(WINDOWS_SKIP_FILES
   platform/MonitorSleepTest.cpp   # the window layer's power saving, not built for Windows yet
   platform/MonitorsTest.cpp       # the window layer's monitor list, likewise
   platform/RegistryTest.cpp       # the registry-file stand-in; win/ tests the real hive
+  mpegdll/MpegDllTest.cpp         # makes its tones with sox; win/ holds mpegdll.dll to Linux's bytes
 )
 # Linux-only cases in files that are otherwise portable (gtest filter patterns).
 set(WINDOWS_SKIP_CASES
@@ -42,3 +44,8 @@ foreach(name ${WINDOWS_TESTS})
   add_test(NAME win_${name} COMMAND test_${name} --gtest_filter=-${WINDOWS_SKIP_FILTER})
   set_tests_properties(win_${name} PROPERTIES LABELS "windows;${name}" TIMEOUT 900)
 endforeach()
+
+# mpegdll.dll sits beside the test program, as it sits beside the program it serves.
+add_dependencies(test_mpegdll mpegdll)
+add_custom_command(TARGET test_mpegdll POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:mpegdll> $<TARGET_FILE_DIR:test_mpegdll>)
