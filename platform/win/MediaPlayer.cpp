@@ -1,0 +1,277 @@
+#include "platform/MediaPlayer.h"
+
+#include "platform/MainThread.h"
+#include "platform/win/WinText.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace platform {
+
+// The media control interface reports the end of a play with notification as a message to a
+// window. Ours is a message-only window on a thread of its own, so the report does not depend
+// on who pumps the main thread's Windows messages; the thread hands each report to the main
+// thread through the main-thread queue, as the Linux side does with the mixer's hook.
+struct TMediaPlayer::TState {
+    TMediaPlayer* Owner = nullptr; // under Lock; null once the player is gone
+    MCIDEVICEID Device = 0;        // main thread only
+    bool Armed = false;            // under Lock: a play whose completion is still to be reported
+};
+
+namespace {
+
+constexpr UINT FlushMessage = WM_APP + 1;
+
+std::mutex Lock;
+std::condition_variable Flushed;
+std::map<MCIDEVICEID, std::shared_ptr<TMediaPlayer::TState>> Devices; // the open devices
+HWND NotifyWindow = nullptr;                                          // main thread only
+uint64_t FlushAsked = 0, FlushDone = 0;
+
+// Hands one completion to the main thread. Called with Lock held, on an armed state:
+// disarming it here is what makes the report happen once per play.
+void ReportCompletion(const std::shared_ptr<TMediaPlayer::TState>& state, TMPNotifyValues value) {
+    state->Armed = false;
+    Queue([state, value] {
+        TMediaPlayer* owner;
+        {
+            std::lock_guard lock(Lock);
+            owner = state->Owner;
+        }
+        if (!owner)
+            return;
+        owner->NotifyValue = value;
+        if (owner->OnNotify) {
+            try {
+                owner->OnNotify(owner);
+            } catch (...) {
+                // A completion handler has nobody above it to report to.
+            }
+        }
+    });
+}
+
+TMPNotifyValues ValueOf(WPARAM flags) {
+    switch (flags) {
+    case MCI_NOTIFY_SUCCESSFUL:
+        return TMPNotifyValues::nvSuccessful;
+    case MCI_NOTIFY_SUPERSEDED:
+        return TMPNotifyValues::nvSuperseded;
+    case MCI_NOTIFY_ABORTED:
+        return TMPNotifyValues::nvAborted;
+    default:
+        return TMPNotifyValues::nvFailure;
+    }
+}
+
+LRESULT CALLBACK NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case MM_MCINOTIFY: {
+        std::lock_guard lock(Lock);
+        auto it = Devices.find(MCIDEVICEID(lParam));
+        if (it != Devices.end() && it->second->Armed)
+            ReportCompletion(it->second, ValueOf(wParam));
+        return 0;
+    }
+    case FlushMessage: {
+        std::lock_guard lock(Lock);
+        FlushDone = std::max<uint64_t>(FlushDone, uint64_t(wParam));
+        Flushed.notify_all();
+        return 0;
+    }
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void NotifyLoop(std::promise<HWND>* ready) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = NotifyProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ImagesaverMediaNotify";
+    RegisterClassW(&wc); // fails harmlessly when a second thread registers it again
+    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                wc.hInstance, nullptr);
+    ready->set_value(hwnd);
+    if (!hwnd)
+        return;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Starts the notification thread once; false when its window cannot be made. The thread is
+// detached: it only waits for messages, and the process's end takes it along.
+bool EnsureNotifyWindow() {
+    if (NotifyWindow)
+        return true;
+    std::promise<HWND> ready;
+    std::future<HWND> hwnd = ready.get_future();
+    try {
+        std::thread(NotifyLoop, &ready).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    NotifyWindow = hwnd.get();
+    return NotifyWindow != nullptr;
+}
+
+// Waits until the notification thread has handled every message posted to it before now, so
+// a completion the device posted while it stopped has been seen.
+void FlushNotifications() {
+    if (!NotifyWindow)
+        return;
+    std::unique_lock lock(Lock);
+    uint64_t ticket = ++FlushAsked;
+    if (!PostMessageW(NotifyWindow, FlushMessage, WPARAM(ticket), 0))
+        return;
+    Flushed.wait_for(lock, std::chrono::seconds(2), [&] { return FlushDone >= ticket; });
+}
+
+std::string MciErrorText(MCIERROR error) {
+    wchar_t text[256] = {};
+    if (!mciGetErrorStringW(error, text, 256))
+        return "media control interface error " + std::to_string(error);
+    return win::Narrow(text);
+}
+
+} // namespace
+
+TMediaPlayer::TMediaPlayer() : FState(std::make_shared<TState>()) {
+    FState->Owner = this;
+}
+
+TMediaPlayer::~TMediaPlayer() {
+    Close();
+    std::lock_guard lock(Lock);
+    FState->Owner = nullptr;
+}
+
+void TMediaPlayer::Open() {
+    Close();
+    if (!EnsureNotifyWindow())
+        throw std::runtime_error("No window for media notifications: " +
+                                 win::ErrorText(GetLastError()));
+    std::wstring element = win::Widen(FileName);
+    MCI_OPEN_PARMSW open{};
+    open.lpstrElementName = element.c_str();
+    // The device is chosen by the file's type.
+    if (MCIERROR error = mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT,
+                                         reinterpret_cast<DWORD_PTR>(&open)))
+        throw std::runtime_error("Cannot open \"" + FileName + "\": " + MciErrorText(error));
+    FState->Device = open.wDeviceID;
+    std::lock_guard lock(Lock);
+    Devices[open.wDeviceID] = FState;
+}
+
+bool TMediaPlayer::Play() {
+    if (!FState->Device)
+        return false;
+    bool armed;
+    {
+        std::lock_guard lock(Lock);
+        armed = FState->Armed;
+    }
+    if (armed) {
+        // The device supersedes the play it is on; the report of that play comes first.
+        MCI_GENERIC_PARMS stop{};
+        mciSendCommandW(FState->Device, MCI_STOP, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&stop));
+        FlushNotifications();
+        std::lock_guard lock(Lock);
+        if (FState->Armed)
+            ReportCompletion(FState, TMPNotifyValues::nvSuperseded);
+    }
+    {
+        std::lock_guard lock(Lock);
+        FState->Armed = true;
+    }
+    MCI_PLAY_PARMS play{};
+    play.dwCallback = reinterpret_cast<DWORD_PTR>(NotifyWindow);
+    play.dwFrom = 0;
+    if (mciSendCommandW(FState->Device, MCI_PLAY, MCI_NOTIFY | MCI_FROM,
+                        reinterpret_cast<DWORD_PTR>(&play)) != 0) {
+        // No play started: whatever the device posts about it is not a completion.
+        std::lock_guard lock(Lock);
+        FState->Armed = false;
+        return false;
+    }
+    return true;
+}
+
+TMPModes TMediaPlayer::Mode() const {
+    if (!FState->Device)
+        return TMPModes::mpNotReady;
+    MCI_STATUS_PARMS status{};
+    status.dwItem = MCI_STATUS_MODE;
+    if (mciSendCommandW(FState->Device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT,
+                        reinterpret_cast<DWORD_PTR>(&status)) != 0)
+        return TMPModes::mpNotReady;
+    switch (status.dwReturn) {
+    case MCI_MODE_STOP:
+        return TMPModes::mpStopped;
+    case MCI_MODE_PLAY:
+        return TMPModes::mpPlaying;
+    case MCI_MODE_RECORD:
+        return TMPModes::mpRecording;
+    case MCI_MODE_SEEK:
+        return TMPModes::mpSeeking;
+    case MCI_MODE_PAUSE:
+        return TMPModes::mpPaused;
+    case MCI_MODE_OPEN:
+        return TMPModes::mpOpen;
+    default:
+        return TMPModes::mpNotReady;
+    }
+}
+
+void TMediaPlayer::Stop() {
+    if (!FState->Device)
+        return;
+    MCI_GENERIC_PARMS stop{};
+    mciSendCommandW(FState->Device, MCI_STOP, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&stop));
+    // The device reports the play it cut short as aborted; a device that stays silent about it
+    // is reported for.
+    FlushNotifications();
+    std::lock_guard lock(Lock);
+    if (FState->Armed)
+        ReportCompletion(FState, TMPNotifyValues::nvAborted);
+}
+
+void TMediaPlayer::Close() {
+    if (!FState->Device)
+        return;
+    Stop();
+    MCI_GENERIC_PARMS close{};
+    mciSendCommandW(FState->Device, MCI_CLOSE, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&close));
+    FlushNotifications();
+    std::lock_guard lock(Lock);
+    Devices.erase(FState->Device);
+    FState->Device = 0;
+}
+
+// Devices close with their players; only the notification thread is left to end.
+void ShutdownMediaAudio() {
+    if (!NotifyWindow)
+        return;
+    PostMessageW(NotifyWindow, WM_CLOSE, 0, 0);
+    NotifyWindow = nullptr;
+}
+
+} // namespace platform
