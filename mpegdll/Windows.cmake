@@ -14,3 +14,5 @@ set_target_properties(mpegdll PROPERTIES
   OUTPUT_NAME mpegdll
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+# Installed beside the program, where the player component looks for it first.
+install(FILES $<TARGET_FILE:mpegdll> DESTINATION ${CMAKE_INSTALL_BINDIR})
