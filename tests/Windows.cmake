@@ -49,3 +49,9 @@ endforeach()
 add_dependencies(test_mpegdll mpegdll)
 add_custom_command(TARGET test_mpegdll POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:mpegdll> $<TARGET_FILE_DIR:test_mpegdll>)
+
+# The media player once more with no sound device at all (ALSA with an empty configuration):
+# a play that cannot sound still ends once, and not before the file's length.
+add_test(NAME win_media_no_sound COMMAND test_platform --gtest_filter=MediaPlayerTest.*)
+set_tests_properties(win_media_no_sound PROPERTIES LABELS "windows;platform" TIMEOUT 300
+  ENVIRONMENT ALSA_CONFIG_PATH=/dev/null)

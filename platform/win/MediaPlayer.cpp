@@ -22,10 +22,19 @@ namespace platform {
 // window. Ours is a message-only window on a thread of its own, so the report does not depend
 // on who pumps the main thread's Windows messages; the thread hands each report to the main
 // thread through the main-thread queue, as the Linux side does with the mixer's hook.
+//
+// A device that has no sound output to play on (Windows or Wine without a sound device) reports
+// a play finished or failed at once; a music list would then start one file after the other
+// without pause. A play that ends by itself is therefore reported no sooner than the file's
+// length after it started, as the Linux side's silent output keeps real time; a play cut short
+// is reported at once.
 struct TMediaPlayer::TState {
     TMediaPlayer* Owner = nullptr; // under Lock; null once the player is gone
     MCIDEVICEID Device = 0;        // main thread only
+    bool Milliseconds = false;     // main thread only: the device measures time in ms
     bool Armed = false;            // under Lock: a play whose completion is still to be reported
+    UINT_PTR PlayId = 0;           // under Lock: the current play, never 0 once one started
+    ULONGLONG Due = 0;             // under Lock: the tick count at which that play ends
 };
 
 namespace {
@@ -37,6 +46,13 @@ std::condition_variable Flushed;
 std::map<MCIDEVICEID, std::shared_ptr<TMediaPlayer::TState>> Devices; // the open devices
 HWND NotifyWindow = nullptr;                                          // main thread only
 uint64_t FlushAsked = 0, FlushDone = 0;
+UINT_PTR LastPlayId = 0;
+// Plays that ended early, waiting on a timer (named by the play's id) for their due time.
+struct TEarlyEnd {
+    std::weak_ptr<TMediaPlayer::TState> State;
+    TMPNotifyValues Value;
+};
+std::map<UINT_PTR, TEarlyEnd> Early;
 
 // Hands one completion to the main thread. Called with Lock held, on an armed state:
 // disarming it here is what makes the report happen once per play.
@@ -79,8 +95,33 @@ LRESULT CALLBACK NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case MM_MCINOTIFY: {
         std::lock_guard lock(Lock);
         auto it = Devices.find(MCIDEVICEID(lParam));
-        if (it != Devices.end() && it->second->Armed)
-            ReportCompletion(it->second, ValueOf(wParam));
+        if (it == Devices.end() || !it->second->Armed)
+            return 0;
+        const std::shared_ptr<TMediaPlayer::TState>& state = it->second;
+        TMPNotifyValues value = ValueOf(wParam);
+        bool byItself =
+            value == TMPNotifyValues::nvSuccessful || value == TMPNotifyValues::nvFailure;
+        ULONGLONG now = GetTickCount64();
+        if (byItself && now < state->Due &&
+            SetTimer(hwnd, state->PlayId, UINT(state->Due - now), nullptr)) {
+            Early[state->PlayId] = {state, value};
+            return 0;
+        }
+        ReportCompletion(state, value);
+        return 0;
+    }
+    case WM_TIMER: {
+        KillTimer(hwnd, wParam);
+        std::lock_guard lock(Lock);
+        auto it = Early.find(wParam);
+        if (it == Early.end())
+            return 0;
+        std::shared_ptr<TMediaPlayer::TState> state = it->second.State.lock();
+        TMPNotifyValues value = it->second.Value;
+        Early.erase(it);
+        // A play stopped or followed by another meanwhile was reported then.
+        if (state && state->Armed && state->PlayId == wParam)
+            ReportCompletion(state, value);
         return 0;
     }
     case FlushMessage: {
@@ -177,6 +218,10 @@ void TMediaPlayer::Open() {
                                          reinterpret_cast<DWORD_PTR>(&open)))
         throw std::runtime_error("Cannot open \"" + FileName + "\": " + MciErrorText(error));
     FState->Device = open.wDeviceID;
+    MCI_SET_PARMS format{};
+    format.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
+    FState->Milliseconds = mciSendCommandW(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT,
+                                           reinterpret_cast<DWORD_PTR>(&format)) == 0;
     std::lock_guard lock(Lock);
     Devices[open.wDeviceID] = FState;
 }
@@ -198,9 +243,18 @@ bool TMediaPlayer::Play() {
         if (FState->Armed)
             ReportCompletion(FState, TMPNotifyValues::nvSuperseded);
     }
+    // The length in milliseconds, where the device measures time so; else no waiting.
+    MCI_STATUS_PARMS length{};
+    length.dwItem = MCI_STATUS_LENGTH;
+    if (!FState->Milliseconds ||
+        mciSendCommandW(FState->Device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT,
+                        reinterpret_cast<DWORD_PTR>(&length)) != 0)
+        length.dwReturn = 0;
     {
         std::lock_guard lock(Lock);
         FState->Armed = true;
+        FState->PlayId = ++LastPlayId;
+        FState->Due = GetTickCount64() + length.dwReturn;
     }
     MCI_PLAY_PARMS play{};
     play.dwCallback = reinterpret_cast<DWORD_PTR>(NotifyWindow);
@@ -224,8 +278,12 @@ TMPModes TMediaPlayer::Mode() const {
                         reinterpret_cast<DWORD_PTR>(&status)) != 0)
         return TMPModes::mpNotReady;
     switch (status.dwReturn) {
-    case MCI_MODE_STOP:
-        return TMPModes::mpStopped;
+    case MCI_MODE_STOP: {
+        // A play that ended early still plays until it is due.
+        std::lock_guard lock(Lock);
+        return FState->Armed && GetTickCount64() < FState->Due ? TMPModes::mpPlaying
+                                                               : TMPModes::mpStopped;
+    }
     case MCI_MODE_PLAY:
         return TMPModes::mpPlaying;
     case MCI_MODE_RECORD:

@@ -5,6 +5,9 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <mmsystem.h>
 
 #include <chrono>
 #include <cmath>
@@ -47,6 +50,12 @@ std::string Tone(double seconds, int freq) {
     return wav;
 }
 
+// Whether Windows has a sound output to play on (the Windows test script runs these tests both
+// with Wine's null sound device and with none).
+bool SoundDevice() {
+    return waveOutGetNumDevs() > 0;
+}
+
 class MediaPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,11 +89,17 @@ TEST_F(MediaPlayerTest, ANaturalEndIsReportedOnce) {
     P.FileName = Short;
     P.Open();
     EXPECT_EQ(P.Mode(), TMPModes::mpStopped);
+    auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(P.Play());
     EXPECT_EQ(P.Mode(), TMPModes::mpPlaying);
     ASSERT_TRUE(Pump(5000, [&] { return !Notes.empty(); }));
+    // Not before the sound's length, with a sound device or without (the tick count that
+    // times it may be 16 ms coarse).
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(280));
     Pump(300);
-    EXPECT_EQ(Notes, std::vector<TMPNotifyValues>{TMPNotifyValues::nvSuccessful});
+    // Finished where a sound device plays it, failed where none does: ended by itself.
+    ASSERT_EQ(Notes.size(), 1u);
+    EXPECT_EQ(Notes[0], SoundDevice() ? TMPNotifyValues::nvSuccessful : TMPNotifyValues::nvFailure);
     EXPECT_EQ(P.Mode(), TMPModes::mpStopped);
     // Stopping and closing after the end report nothing more.
     P.Stop();
