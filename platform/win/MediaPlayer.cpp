@@ -41,23 +41,35 @@ namespace {
 
 constexpr UINT FlushMessage = WM_APP + 1;
 
-std::mutex Lock;
-std::condition_variable Flushed;
-std::map<MCIDEVICEID, std::shared_ptr<TMediaPlayer::TState>> Devices; // the open devices
-HWND NotifyWindow = nullptr;                                          // main thread only
-uint64_t FlushAsked = 0, FlushDone = 0;
-UINT_PTR LastPlayId = 0;
-// Plays that ended early, waiting on a timer (named by the play's id) for their due time.
+// A play that ended early, waiting on a timer (named by the play's id) for its due time.
 struct TEarlyEnd {
     std::weak_ptr<TMediaPlayer::TState> State;
     TMPNotifyValues Value;
 };
-std::map<UINT_PTR, TEarlyEnd> Early;
+
+// What the notification thread shares, never freed: the detached thread may still run while
+// the process's static objects are destroyed.
+struct TShared {
+    std::mutex Lock;
+    std::condition_variable Flushed;
+    std::map<MCIDEVICEID, std::shared_ptr<TMediaPlayer::TState>> Devices; // the open devices
+    std::map<UINT_PTR, TEarlyEnd> Early;
+};
+TShared& Shared = *new TShared;
+std::mutex& Lock = Shared.Lock;
+std::condition_variable& Flushed = Shared.Flushed;
+auto& Devices = Shared.Devices;
+auto& Early = Shared.Early;
+
+HWND NotifyWindow = nullptr; // main thread only
+uint64_t FlushAsked = 0, FlushDone = 0;
+UINT_PTR LastPlayId = 0;
 
 // Hands one completion to the main thread. Called with Lock held, on an armed state:
 // disarming it here is what makes the report happen once per play.
 void ReportCompletion(const std::shared_ptr<TMediaPlayer::TState>& state, TMPNotifyValues value) {
     state->Armed = false;
+    Flushed.notify_all();
     Queue([state, value] {
         TMediaPlayer* owner;
         {
@@ -140,15 +152,30 @@ LRESULT CALLBACK NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void NotifyLoop(std::promise<HWND>* ready) {
+// The window, or null and the reason.
+struct TWindowMade {
+    HWND Window = nullptr;
+    DWORD Error = 0;
+};
+
+void NotifyLoop(std::promise<TWindowMade>* ready) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = NotifyProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"ImagesaverMediaNotify";
     RegisterClassW(&wc); // fails harmlessly when a second thread registers it again
-    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                wc.hInstance, nullptr);
-    ready->set_value(hwnd);
+    // The first window of a process waits for the desktop, which Wine starts on demand and
+    // which can be late on a busy machine: a few more tries before giving up.
+    TWindowMade made;
+    for (int attempt = 0; attempt < 5 && !made.Window; ++attempt) {
+        if (attempt > 0)
+            Sleep(200);
+        made.Window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, wc.hInstance, nullptr);
+        made.Error = made.Window ? 0 : GetLastError();
+    }
+    HWND hwnd = made.Window;
+    ready->set_value(made);
     if (!hwnd)
         return;
     MSG msg;
@@ -158,20 +185,19 @@ void NotifyLoop(std::promise<HWND>* ready) {
     }
 }
 
-// Starts the notification thread once; false when its window cannot be made. The thread is
-// detached: it only waits for messages, and the process's end takes it along.
-bool EnsureNotifyWindow() {
+// Starts the notification thread once; throws when it or its window cannot be made. The thread
+// is detached: it only waits for messages, and the process's end takes it along.
+void EnsureNotifyWindow() {
     if (NotifyWindow)
-        return true;
-    std::promise<HWND> ready;
-    std::future<HWND> hwnd = ready.get_future();
-    try {
-        std::thread(NotifyLoop, &ready).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
-    NotifyWindow = hwnd.get();
-    return NotifyWindow != nullptr;
+        return;
+    std::promise<TWindowMade> ready;
+    std::future<TWindowMade> made = ready.get_future();
+    std::thread(NotifyLoop, &ready).detach();
+    TWindowMade result = made.get();
+    if (!result.Window)
+        throw std::runtime_error("No window for media notifications: " +
+                                 win::ErrorText(result.Error));
+    NotifyWindow = result.Window;
 }
 
 // Waits until the notification thread has handled every message posted to it before now, so
@@ -184,6 +210,29 @@ void FlushNotifications() {
     if (!PostMessageW(NotifyWindow, FlushMessage, WPARAM(ticket), 0))
         return;
     Flushed.wait_for(lock, std::chrono::seconds(2), [&] { return FlushDone >= ticket; });
+}
+
+bool DevicePlaying(MCIDEVICEID device) {
+    MCI_STATUS_PARMS status{};
+    status.dwItem = MCI_STATUS_MODE;
+    return mciSendCommandW(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT,
+                           reinterpret_cast<DWORD_PTR>(&status)) == 0 &&
+           (status.dwReturn == MCI_MODE_PLAY || status.dwReturn == MCI_MODE_PAUSE);
+}
+
+// Stops the device and waits for its own report of the play it cut short, which it may post a
+// moment after the stop returns; a report that came later still would be taken for the next
+// play's. A device that was not playing has none to give. True when the play is still to be
+// reported (the caller does so).
+bool StopAndAwaitReport(const std::shared_ptr<TMediaPlayer::TState>& state) {
+    bool playing = DevicePlaying(state->Device);
+    MCI_GENERIC_PARMS stop{};
+    mciSendCommandW(state->Device, MCI_STOP, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&stop));
+    FlushNotifications();
+    std::unique_lock lock(Lock);
+    if (playing)
+        Flushed.wait_for(lock, std::chrono::milliseconds(500), [&] { return !state->Armed; });
+    return state->Armed;
 }
 
 std::string MciErrorText(MCIERROR error) {
@@ -207,9 +256,7 @@ TMediaPlayer::~TMediaPlayer() {
 
 void TMediaPlayer::Open() {
     Close();
-    if (!EnsureNotifyWindow())
-        throw std::runtime_error("No window for media notifications: " +
-                                 win::ErrorText(GetLastError()));
+    EnsureNotifyWindow();
     std::wstring element = win::Widen(FileName);
     MCI_OPEN_PARMSW open{};
     open.lpstrElementName = element.c_str();
@@ -234,11 +281,8 @@ bool TMediaPlayer::Play() {
         std::lock_guard lock(Lock);
         armed = FState->Armed;
     }
-    if (armed) {
-        // The device supersedes the play it is on; the report of that play comes first.
-        MCI_GENERIC_PARMS stop{};
-        mciSendCommandW(FState->Device, MCI_STOP, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&stop));
-        FlushNotifications();
+    if (armed && StopAndAwaitReport(FState)) {
+        // The report of the play this one supersedes comes first.
         std::lock_guard lock(Lock);
         if (FState->Armed)
             ReportCompletion(FState, TMPNotifyValues::nvSuperseded);
@@ -302,14 +346,13 @@ TMPModes TMediaPlayer::Mode() const {
 void TMediaPlayer::Stop() {
     if (!FState->Device)
         return;
-    MCI_GENERIC_PARMS stop{};
-    mciSendCommandW(FState->Device, MCI_STOP, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&stop));
-    // The device reports the play it cut short as aborted; a device that stays silent about it
-    // is reported for.
-    FlushNotifications();
-    std::lock_guard lock(Lock);
-    if (FState->Armed)
-        ReportCompletion(FState, TMPNotifyValues::nvAborted);
+    // The device reports the play it cut short as aborted; a play it stays silent about (one
+    // that ended early and waits for its due time, say) is reported for.
+    if (StopAndAwaitReport(FState)) {
+        std::lock_guard lock(Lock);
+        if (FState->Armed)
+            ReportCompletion(FState, TMPNotifyValues::nvAborted);
+    }
 }
 
 void TMediaPlayer::Close() {
