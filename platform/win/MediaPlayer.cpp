@@ -261,8 +261,23 @@ void TMediaPlayer::Open() {
     MCI_OPEN_PARMSW open{};
     open.lpstrElementName = element.c_str();
     // The device is chosen by the file's type.
-    if (MCIERROR error = mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT,
-                                         reinterpret_cast<DWORD_PTR>(&open)))
+    MCIERROR error = mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT,
+                                     reinterpret_cast<DWORD_PTR>(&open));
+    if (error) {
+        // Some devices open their files through the ANSI calls, which cannot name a file outside
+        // the code page; its short name is plain ASCII.
+        std::wstring shortName(MAX_PATH, L'\0');
+        DWORD n = GetShortPathNameW(element.c_str(), shortName.data(), DWORD(shortName.size()));
+        shortName.resize(n < shortName.size() ? n : 0);
+        if (!shortName.empty() && shortName != element) {
+            open = {};
+            open.lpstrElementName = shortName.c_str();
+            if (mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT,
+                                reinterpret_cast<DWORD_PTR>(&open)) == 0)
+                error = 0;
+        }
+    }
+    if (error)
         throw std::runtime_error("Cannot open \"" + FileName + "\": " + MciErrorText(error));
     FState->Device = open.wDeviceID;
     MCI_SET_PARMS format{};

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -148,9 +149,10 @@ inline void MPEGDLL_CALL StreamSize(void*, void* context, int32_t* res) {
     *res = int32_t(static_cast<MemoryStream*>(context)->Data.size());
 }
 
-// Plays the chord into the PCM file out and returns what the library wrote; throws with the
-// library's error code when a step fails or the end flag never comes.
-inline std::string DecodeChord(const Library& l, const Recorded& r, const std::string& out) {
+// Plays the chord (or a copy of it named mp3) into the PCM file out and returns what the library
+// wrote; throws with the library's error code when a step fails or the end flag never comes.
+inline std::string DecodeChord(const Library& l, const Recorded& r, const std::string& out,
+                               const std::string& mp3 = Mp3Path()) {
     auto check = [&](const char* step) {
         if (int32_t code = l.LastError())
             throw std::runtime_error(std::string(step) + " failed with code " +
@@ -163,7 +165,7 @@ inline std::string DecodeChord(const Library& l, const Recorded& r, const std::s
         l.Open(nullptr, 1, StreamOpen, StreamClose, StreamRestart, StreamRead, StreamSeek,
                StreamSize, &stream);
     else
-        l.Open(Mp3Path().c_str(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        l.Open(mp3.c_str(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     check("Open");
     l.SetOutputDevice(2, out.c_str());
     check("SetOutputDevice");
@@ -179,7 +181,9 @@ inline std::string DecodeChord(const Library& l, const Recorded& r, const std::s
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     l.Close();
-    return ReadAll(out);
+    std::ifstream in(std::filesystem::path(std::u8string(out.begin(), out.end())),
+                     std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace chordfixture

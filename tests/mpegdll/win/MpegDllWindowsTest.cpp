@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -25,6 +26,26 @@ TEST(MpegDllWindows, DecodesTheChordToTheLinuxLibrarysBytes) {
         EXPECT_EQ(pcm.size(), r.Size);
         EXPECT_EQ(Hex(chordfixture::Fnv1a(pcm)), Hex(r.Hash));
     }
+    lib.deinit();
+}
+
+TEST(MpegDllWindows, NamesOutsideTheCodePageWork) {
+    chordfixture::Library lib = chordfixture::Load("mpegdll.dll");
+    testsupport::TempFolder dir;
+    auto named = [&](const std::string& name) {
+        std::string path = dir.Path(name);
+        return std::make_pair(path, std::filesystem::path(std::u8string(path.begin(), path.end())));
+    };
+    // "Akkord Ω✓.mp3" in, "Ausgabe Ω✓.pcm" out.
+    auto [mp3, mp3Path] = named("Akkord \xCE\xA9\xE2\x9C\x93.mp3");
+    std::filesystem::copy_file(chordfixture::Mp3Path(), mp3Path);
+    auto [out, outPath] = named("Ausgabe \xCE\xA9\xE2\x9C\x93.pcm");
+    const chordfixture::Recorded& raw = chordfixture::Outputs[0];
+    std::string pcm;
+    ASSERT_NO_THROW(pcm = chordfixture::DecodeChord(lib, raw, out, mp3));
+    EXPECT_TRUE(std::filesystem::exists(outPath));
+    EXPECT_EQ(pcm.size(), raw.Size);
+    EXPECT_EQ(Hex(chordfixture::Fnv1a(pcm)), Hex(raw.Hash));
     lib.deinit();
 }
 

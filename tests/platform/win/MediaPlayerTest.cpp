@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -50,6 +52,16 @@ std::string Tone(double seconds, int freq) {
     return wav;
 }
 
+// Writes a file under a UTF-8 name, whatever the code page; returns the name as the program
+// spells it.
+std::string WriteNamed(const testsupport::TempFolder& dir, const std::string& name,
+                       const std::string& content) {
+    std::string path = dir.Path(name);
+    std::ofstream(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary)
+        << content;
+    return path;
+}
+
 // Whether Windows has a sound output to play on (the Windows test script runs these tests both
 // with Wine's null sound device and with none).
 bool SoundDevice() {
@@ -60,7 +72,8 @@ class MediaPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::SetMainThread();
-        Short = Dir.Write("short.wav", Tone(0.3, 440));
+        // A name outside the Windows code pages: "Ton Ω✓.wav".
+        Short = WriteNamed(Dir, "Ton \xCE\xA9\xE2\x9C\x93.wav", Tone(0.3, 440));
         Long = Dir.Write("long.wav", Tone(3.0, 660));
         P.OnNotify = [this](TMediaPlayer* sender) {
             EXPECT_EQ(sender, &P);
