@@ -5,6 +5,7 @@
 # test: one Wine start per program instead of one per test case keeps the run short.
 set(WINDOWS_TESTS gfx picture settings platform)
 list(APPEND WINDOWS_TESTS mpegdll)
+list(APPEND WINDOWS_TESTS password)  # the password operations against stand-in libraries
 
 # Linux-only test files.
 set(WINDOWS_SKIP_FILES
@@ -55,3 +56,9 @@ add_custom_command(TARGET test_mpegdll POST_BUILD
 add_test(NAME win_media_no_sound COMMAND test_platform --gtest_filter=MediaPlayerTest.*)
 set_tests_properties(win_media_no_sound PROPERTIES LABELS "windows;platform" TIMEOUT 300
   ENVIRONMENT ALSA_CONFIG_PATH=/dev/null)
+
+# The password libraries' stand-ins. Wine puts its own mpr.dll in place of any file of that
+# name unless a native one is asked for first; its placeholder in the system folder still
+# stands for the built-in one.
+add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/password/double)
+set_tests_properties(win_password PROPERTIES ENVIRONMENT "WINEDLLOVERRIDES=mpr=n,b")
