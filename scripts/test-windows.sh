@@ -50,6 +50,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY wineboot -i >/dev/null 2>&1 || true
   done
 } >"$WINEPREFIX/fonts.reg"
 wine regedit /S "$(winepath -w "$WINEPREFIX/fonts.reg")" >/dev/null 2>&1 || true
+# The media player's tests play sound: Wine's ALSA output, on ALSA's null device (which takes
+# the samples in real time), so they need no sound server and no sound card.
+printf 'pcm.!default { type null }\n' >"$WINEPREFIX/null-sound.conf"
+export ALSA_CONFIG_PATH=$WINEPREFIX/null-sound.conf
+wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1 || true
 wineserver -w
 
 export CTEST_OUTPUT_ON_FAILURE=1

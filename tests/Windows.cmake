@@ -4,6 +4,7 @@
 # tests/platform/win/ tests the Windows side of platform/ instead. Each program is one ctest
 # test: one Wine start per program instead of one per test case keeps the run short.
 set(WINDOWS_TESTS gfx picture settings platform)
+list(APPEND WINDOWS_TESTS mpegdll)
 list(APPEND WINDOWS_TESTS password)  # the password operations against stand-in libraries
 
 # Linux-only test files.
@@ -12,6 +13,7 @@ set(WINDOWS_SKIP_FILES
   picture/RenderCommandTest.cpp   # runs the program through fork and exec
   platform/InstanceLockTest.cpp   # the lock-file stand-in; win/ tests the named mutex
   platform/RegistryTest.cpp       # the registry-file stand-in; win/ tests the real hive
+  mpegdll/MpegDllTest.cpp         # makes its tones with sox; win/ holds mpegdll.dll to Linux's bytes
 )
 # Linux-only cases in files that are otherwise portable (gtest filter patterns).
 set(WINDOWS_SKIP_CASES
@@ -41,6 +43,17 @@ foreach(name ${WINDOWS_TESTS})
   add_test(NAME win_${name} COMMAND test_${name} --gtest_filter=-${WINDOWS_SKIP_FILTER})
   set_tests_properties(win_${name} PROPERTIES LABELS "windows;${name}" TIMEOUT 900)
 endforeach()
+
+# mpegdll.dll sits beside the test program, as it sits beside the program it serves.
+add_dependencies(test_mpegdll mpegdll)
+add_custom_command(TARGET test_mpegdll POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:mpegdll> $<TARGET_FILE_DIR:test_mpegdll>)
+
+# The media player once more with no sound device at all (ALSA with an empty configuration):
+# a play that cannot sound still ends once, and not before the file's length.
+add_test(NAME win_media_no_sound COMMAND test_platform --gtest_filter=MediaPlayerTest.*)
+set_tests_properties(win_media_no_sound PROPERTIES LABELS "windows;platform" TIMEOUT 300
+  ENVIRONMENT ALSA_CONFIG_PATH=/dev/null)
 
 # The password libraries' stand-ins. Wine puts its own mpr.dll in place of any file of that
 # name unless a native one is asked for first; its placeholder in the system folder still

@@ -4,6 +4,7 @@
 #define FL_INTERNALS // the toolkit's device context, fl_gc
 #include "platform/ui/Form.h"
 
+#include "gfx/PixelFormat.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Monitors.h"
@@ -37,9 +38,8 @@ public:
         FPixels.resize(size_t(w) * size_t(h));
         for (int y = 0; y < h; ++y) {
             const uint8_t* s = src.ScanLine(srcY + y) + size_t(srcX) * 3;
-            uint32_t* d = FPixels.data() + size_t(y) * size_t(w);
-            for (int x = 0; x < w; ++x, s += 3)
-                d[x] = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16;
+            gfx::WidenToBgrx(s, reinterpret_cast<uint8_t*>(FPixels.data() + size_t(y) * size_t(w)),
+                             size_t(w));
         }
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;

@@ -7,6 +7,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Monitors.h"
+
+#include "gfx/PixelFormat.h"
 #include "platform/ui/x11/XDisplay.h"
 
 #include <FL/Fl.H>
@@ -56,21 +58,22 @@ public:
     void Put(const gfx::Bitmap& src, int srcX, int srcY, const gfx::Rect& dst, int windowW,
              int windowH) override {
         if (FShmUsable && EnsureImage(windowW, windowH)) {
+            // The server may still be reading the last frame from this memory. Waiting here
+            // rather than right after sending it lets the server copy one frame while the next
+            // is being composed.
+            if (FInFlight)
+                XSync(fl_display, False);
+            FInFlight = false;
             for (int y = dst.Top; y < dst.Bottom; ++y) {
                 const uint8_t* s = src.ScanLine(srcY + y - dst.Top) + size_t(srcX) * 3;
                 auto* d = reinterpret_cast<uint8_t*>(FImage->data) +
                           size_t(y) * FImage->bytes_per_line + size_t(dst.Left) * 4;
-                for (int x = dst.Left; x < dst.Right; ++x, s += 3, d += 4) {
-                    d[0] = s[0];
-                    d[1] = s[1];
-                    d[2] = s[2];
-                    d[3] = 0;
-                }
+                gfx::WidenToBgrx(s, d, size_t(dst.Width()));
             }
             XShmPutImage(fl_display, FXid, fl_gc, FImage, dst.Left, dst.Top, dst.Left, dst.Top,
                          unsigned(dst.Width()), unsigned(dst.Height()), False);
-            // The next frame is written into the same memory: the server must be done reading.
-            XSync(fl_display, False);
+            XFlush(fl_display);
+            FInFlight = true;
             return;
         }
         TLine line{&src, srcX, srcY};
@@ -135,6 +138,7 @@ private:
     }
 
     void ReleaseImage() {
+        FInFlight = false;
         if (FAttached) {
             XShmDetach(fl_display, &FShm);
             XSync(fl_display, False);
@@ -154,6 +158,7 @@ private:
     Window FXid;
     bool FShmUsable = false;
     bool FAttached = false;
+    bool FInFlight = false; // a frame sent from the image that the server may not have read yet
     XImage* FImage = nullptr;
     XShmSegmentInfo FShm{};
 };

@@ -1,5 +1,6 @@
 // The Windows side of platform/: real registry, named mutex, wide file names, the atomic
 // profile write, program path, tick count, run-time libraries and the user's date format.
+#include "platform/DataFolder.h"
 #include "platform/DirSearch.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/IniFile.h"
@@ -200,4 +201,20 @@ TEST(WindowsLocale, DatesTakeTheUsersShortFormat) {
         EXPECT_NE(text.find(part), std::string::npos) << text;
     date.tm_mon = 12; // no such month
     EXPECT_EQ(FormatLocaleDate(date), "");
+}
+
+// Without a registry entry the shipped files are looked for in the builder's folder under
+// Program Files: the professional edition's when it exists, else the standard edition's.
+TEST(WindowsDataFolder, TheBuildersFolderUnderProgramFiles) {
+    const std::wstring professional = L"C:\\Program Files\\2skivo\\Screensaver Pro";
+    const bool existed = GetFileAttributesW(professional.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!existed)
+        EXPECT_EQ(DefaultDataFolder(), "C:/Program Files/2skivo/Screensaver/");
+    CreateDirectoryW(L"C:\\Program Files\\2skivo", nullptr);
+    ASSERT_TRUE(CreateDirectoryW(professional.c_str(), nullptr) || existed);
+    EXPECT_EQ(DefaultDataFolder(), "C:/Program Files/2skivo/Screensaver Pro/");
+    if (!existed) {
+        RemoveDirectoryW(professional.c_str());
+        RemoveDirectoryW(L"C:\\Program Files\\2skivo");
+    }
 }
