@@ -42,3 +42,9 @@ foreach(name ${WINDOWS_TESTS})
   add_test(NAME win_${name} COMMAND test_${name} --gtest_filter=-${WINDOWS_SKIP_FILTER})
   set_tests_properties(win_${name} PROPERTIES LABELS "windows;${name}" TIMEOUT 900)
 endforeach()
+
+# The desktop's side of a preview: a window whose handle the saver gets with "/p". The Linux
+# test program tests/wine/ runs it under Wine against the Windows program.
+add_executable(preview_host wine/win/PreviewHost.cpp)
+target_link_options(preview_host PRIVATE -municode)
+target_link_libraries(preview_host PRIVATE gdi32)
