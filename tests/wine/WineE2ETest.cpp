@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "e2e/XTestSupport.h"
+#include "picture/TestPictures.h"
 
 #include "platform/IniFile.h"
 
 #include <cstdlib>
 
 using namespace xtest;
+using testpics::Pattern;
 
 namespace {
 
@@ -35,18 +37,6 @@ std::string WinePath(const fs::path& path) {
     std::string s = "Z:" + path.string();
     std::replace(s.begin(), s.end(), '/', '\\');
     return s;
-}
-
-// Every pixel differs from its neighbours, so a shifted or partly drawn picture shows.
-gfx::Bitmap Pattern(int w, int h, uint32_t seed) {
-    gfx::Bitmap b(w, h);
-    uint32_t s = seed * 2654435761u + 1;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            s = s * 1664525u + 1013904223u;
-            b.SetPixel(x, y, gfx::RGB(uint8_t(s >> 24), uint8_t(x * 7 + seed), uint8_t(y * 5)));
-        }
-    return b;
 }
 
 // One X server and one Wine session for the whole program: Wine's desktop process belongs to
