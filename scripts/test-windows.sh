@@ -59,7 +59,7 @@ status=0
 LINUX_BUILD=${LINUX_BUILD_DIR:-build}
 if [ -x "$LINUX_BUILD/app/imagesaver" ]; then
   env -u DISPLAY scripts/compare-windows-output.sh "$LINUX_BUILD/app/imagesaver" \
-    "$BUILD/app/imagesaver.exe" || status=1
+    "$BUILD/app/imagesaver.scr" || status=1
 else
   echo "Windows output comparison skipped: no Linux build in $LINUX_BUILD"
 fi
