@@ -68,6 +68,13 @@ if [ -x "$LINUX_BUILD/app/imagesaver" ]; then
 else
   echo "Windows output comparison skipped: no Linux build in $LINUX_BUILD"
 fi
+# The Windows screen saver as Windows starts it, under Wine on a private X server: the Linux
+# build's test program drives it (it starts its own Xvfb and reads the screen).
+if [ -x "$LINUX_BUILD/tests/test_wine" ]; then
+  IMAGESAVER_WIN_BUILD=$(cd "$BUILD" && pwd) "$LINUX_BUILD/tests/test_wine" || status=1
+else
+  echo "Windows end-to-end tests skipped: no Linux build in $LINUX_BUILD"
+fi
 echo "Windows suite: libraries $((DEPS_DONE - START)) s, build $((BUILT - DEPS_DONE)) s," \
   "tests $(($(date +%s) - BUILT)) s"
 exit $status

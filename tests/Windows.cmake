@@ -60,3 +60,9 @@ set_tests_properties(win_media_no_sound PROPERTIES LABELS "windows;platform" TIM
 # stands for the built-in one.
 add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/password/double)
 set_tests_properties(win_password PROPERTIES ENVIRONMENT "WINEDLLOVERRIDES=mpr=n,b")
+
+# The desktop's side of a preview: a window whose handle the saver gets with "/p". The Linux
+# test program tests/wine/ runs it under Wine against the Windows program.
+add_executable(preview_host wine/win/PreviewHost.cpp)
+target_link_options(preview_host PRIVATE -municode)
+target_link_libraries(preview_host PRIVATE gdi32)
