@@ -1,6 +1,8 @@
 #pragma once
-// The screen-saver password services. There is no such service on this platform, so both
-// behave as when the service library cannot be loaded.
+// The screen-saver password services of the system, reached through its password libraries
+// in the system's library folder. Where a library or its export is missing (Linux has neither
+// library, Windows since NT no "PASSWORD.CPL"), the operation behaves as when the library
+// cannot be loaded.
 
 #include <cstdint>
 

@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
         times.push_back(bench::ThreadMs() - t0);
         allocs = std::max(allocs, Allocations.load() - a0);
     }
-    // Measured again at the end: the ratio is against the slower copy, so a machine busy for a
-    // moment does not flatter the frames.
-    copyMs = std::max(copyMs, bench::FrameCopyMs(W, H));
+    // Measured again at the end, and the faster of the two taken: a copy slowed by a machine
+    // busy for a moment would make the frames look cheaper than they are.
+    copyMs = std::min(copyMs, bench::FrameCopyMs(W, H));
     double frameMs = bench::Median(times);
     std::printf("1920x1080, processor time (median of %d frames)\n", frames);
     std::printf("memcpy of one frame: %.3f ms\n", copyMs);

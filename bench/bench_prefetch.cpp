@@ -3,6 +3,7 @@
 // while the previous one stood. Each tick starts with the worker finished, as it is after a
 // few seconds of standing picture. A plain frame copy of the same run is the yardstick.
 
+#include "BenchSupport.h"
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
 #include "platform/Random.h"
@@ -60,6 +61,7 @@ void TickToFirstFrame(benchmark::State& state, bool prefetch) {
         while (!done() && std::chrono::steady_clock::now() < end)
             platform::WaitForMessages(1);
     };
+    std::vector<double> cpu, wall;
     for (auto _ : state) {
         // The picture stands while the worker prepares the next one.
         if (driver.Viewer->Prefetcher)
@@ -67,12 +69,19 @@ void TickToFirstFrame(benchmark::State& state, bool prefetch) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         framed = false;
         auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = bench::ThreadMs();
         driver.ShowTimerTick();
         serveUntil([&] { return framed; });
+        cpu.push_back(bench::ThreadMs() - cpu0);
         auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        wall.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         serveUntil([&] { return !driver.Viewer->Running(); });
     }
+    // Medians, as the first tick has nothing prepared yet. The main thread's processor time
+    // for the same stretch is the figure a busy machine disturbs least.
+    state.counters["cpu_ms"] = bench::Median(cpu);
+    state.counters["wall_ms"] = bench::Median(wall);
     if (prefetch && driver.Viewer->Prefetcher)
         state.counters["prepared_ahead"] = driver.Viewer->Prefetcher->Hits();
 }
@@ -99,12 +108,17 @@ BENCHMARK(PreparedAhead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 
 class Reporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> Times;
+    std::map<std::string, double> Times, Cpu, Wall;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
                 Times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                if (run.counters.count("cpu_ms")) {
+                    Cpu[run.run_name.function_name] = run.counters.at("cpu_ms").value;
+                    Wall[run.run_name.function_name] = run.counters.at("wall_ms").value;
+                }
+            }
     }
 };
 
@@ -131,13 +145,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::filesystem::remove_all(dir);
-    double copy = reporter.Times["FrameCopy"];
+    const double copy = bench::FrameCopyMs(ScreenW, ScreenH);
     for (const char* name : {"LoadOnTheTick", "PreparedAhead"}) {
-        double t = reporter.Times[name];
-        if (t > 0 && copy > 0)
-            std::printf("%s: timer to first frame %.1f ms = %.0fx a frame copy (target < 16 ms "
-                        "prepared ahead)\n",
-                        name, t, t / copy);
+        const double wall = reporter.Wall[name], cpu = reporter.Cpu[name];
+        if (wall > 0 && copy > 0)
+            std::printf("%s: timer to first frame %.1f ms wall, %.1f ms processor time of the "
+                        "main thread = %.0fx a frame copy (%.2f ms); medians; target < 16 ms "
+                        "prepared ahead\n",
+                        name, wall, cpu, cpu / copy, copy);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // The player behind the C entry points: libmpg123 decodes to 16-bit samples, a playback thread
-// writes them to libout123, a PCM file, or a silent clock. The entry points are called from one
+// writes them to libout123 (PulseAudio or ALSA on Linux, the wave mapper on Windows), a PCM
+// file, or a silent clock. The entry points are called from one
 // thread (the caller's); the playback thread owns the decoder while it runs, so the caller
 // touches the decoder only while no playback thread exists.
 #include "mpegdll/mpegdll.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -18,10 +20,14 @@
 #include <string>
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -82,6 +88,29 @@ struct Player {
     std::atomic<int64_t> posFrames{0};
 };
 
+#if defined(_WIN32)
+void QuietAlsa() {}
+
+// The caller's names are UTF-8; the narrow C library would read them in the ANSI code page.
+FILE* OpenForWriting(const std::string& name) {
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), int(name.size()),
+                                nullptr, 0);
+    if (n <= 0)
+        return nullptr;
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), int(name.size()), wide.data(),
+                        n);
+    return _wfopen(wide.c_str(), L"wb");
+}
+
+// The priority numbers are Windows thread priority levels already.
+void SetPlaybackPriority(int32_t priority) {
+    SetThreadPriority(GetCurrentThread(), priority);
+}
+
+// The wave mapper, through libout123's Windows output.
+const char* const SoundDrivers = "win32";
+#else
 // ALSA reports a missing sound card on the terminal of whatever program plays; a player
 // library keeps quiet. The handler is the sound library's own, so it is set before the ALSA
 // output first loads it.
@@ -96,6 +125,28 @@ void QuietAlsa() {
     if (setHandler)
         setHandler(SilentAlsaError);
 }
+
+FILE* OpenForWriting(const std::string& name) {
+    return std::fopen(name.c_str(), "wb");
+}
+
+// Windows thread priority levels as nice values: only lowering is sure to be allowed.
+int NiceFor(int32_t priority) {
+    if (priority <= -15)
+        return 19;
+    if (priority < 0)
+        return std::min(19, -priority * 5);
+    if (priority >= 15)
+        return -10;
+    return -priority * 2;
+}
+
+void SetPlaybackPriority(int32_t priority) {
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), NiceFor(priority));
+}
+
+const char* const SoundDrivers = "pulse,alsa";
+#endif
 
 Player* ThePlayer = nullptr;
 std::atomic<int32_t> Error{0};
@@ -146,17 +197,6 @@ void WriteWavHeader(FILE* f, long rate, int channels, uint64_t dataBytes) {
     std::memcpy(h + 36, "data", 4);
     PutLe(h + 40, data, 4);
     std::fwrite(h, 1, sizeof h, f);
-}
-
-// Windows thread priority levels as nice values: only lowering is sure to be allowed.
-int NiceFor(int32_t priority) {
-    if (priority <= -15)
-        return 19;
-    if (priority < 0)
-        return std::min(19, -priority * 5);
-    if (priority >= 15)
-        return -10;
-    return -priority * 2;
 }
 
 // Stream reader: libmpg123 reads through the caller's callbacks.
@@ -236,7 +276,7 @@ void CloseDecoderStream(Player& p) {
 bool OpenSound(Player& p, Output& out) {
     // Never the default driver list: with another audio library loaded in the process it can
     // crash. The real servers first, then the null drivers, which a clock then paces.
-    const char* drivers[] = {"pulse,alsa", "dummy", "test"};
+    const char* drivers[] = {SoundDrivers, "dummy", "test"};
     for (const char* driver : drivers) {
         out123_handle* ao = out123_new();
         if (!ao)
@@ -247,7 +287,7 @@ bool OpenSound(Player& p, Output& out) {
         if (out123_open(ao, driver, nullptr) == OUT123_OK &&
             out123_start(ao, p.rate, p.channels, MPG123_ENC_SIGNED_16) == OUT123_OK) {
             out.ao = ao;
-            out.kind = std::strcmp(driver, "pulse,alsa") == 0 ? Output::Sound : Output::Silent;
+            out.kind = driver == SoundDrivers ? Output::Sound : Output::Silent;
             return true;
         }
         out123_del(ao);
@@ -261,7 +301,7 @@ int32_t OpenOutput(Player& p) {
     if (p.device == 2) {
         if (p.outName.empty())
             return ErrOutput;
-        FILE* f = std::fopen(p.outName.c_str(), "wb");
+        FILE* f = OpenForWriting(p.outName);
         if (!f)
             return ErrOutput;
         p.out.kind = Output::File;
@@ -295,7 +335,7 @@ void CloseOutput(Player& p, bool drain) {
 
 // The playback thread: decode, write, pace, until the end, the end position or a stop.
 void PlaybackThread(Player* p) {
-    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), NiceFor(p->priority));
+    SetPlaybackPriority(p->priority);
     const int frameBytes = 2 * p->channels;
     const int64_t endFrame = p->endMs > 0 ? MsToFrames(p->endMs, p->rate) : INT64_MAX;
     const bool paced = p->out.kind == Output::Silent;

@@ -12,11 +12,7 @@ namespace music {
 namespace {
 
 // The library's calling convention is the platform's standard one.
-#if defined(_WIN32)
-#define MPEG_CALL __stdcall
-#else
-#define MPEG_CALL
-#endif
+#define MPEG_CALL PLATFORM_STDCALL
 
 using TOpenCb = void(MPEG_CALL*)(void*, uint8_t*, void**);
 using TCloseCb = void(MPEG_CALL*)(void*, void*);

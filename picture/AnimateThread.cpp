@@ -1,16 +1,11 @@
 #include "picture/AnimateThread.h"
 
 #include "platform/MainThread.h"
+#include "platform/ThreadPriority.h"
 #include "platform/Tick.h"
 #include "platform/VirtualClock.h"
 
 #include <chrono>
-
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
 namespace pic {
 
@@ -19,14 +14,11 @@ namespace {
 // Best effort: raising a thread above normal needs privileges most users lack, and a pacing
 // thread runs fine at any priority.
 void ApplyPriority(TThreadPriority priority) {
-#if defined(__linux__)
-    static const int Nice[] = {19, 10, 5, 0, -5, -10, -20};
+    static_assert(int(platform::TThreadPriorityLevel::Idle) == tpIdle &&
+                  int(platform::TThreadPriorityLevel::TimeCritical) == tpTimeCritical);
     if (priority == tpNormal || priority > tpTimeCritical)
         return;
-    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), Nice[priority]);
-#else
-    (void)priority;
-#endif
+    platform::SetCurrentThreadPriority(platform::TThreadPriorityLevel(priority));
 }
 
 } // namespace

@@ -228,9 +228,17 @@ TFrameResult ComposeDirect(const TEffect& effect, const TFrameVars& v, const gfx
             ComposeThroughRegion(screen, old, &picture, scratch.Frame);
         break;
     case TEffectKind::Pixels:
-        CopyWhole(screen, old);
-        effect.Pixels(v, picture, screen);
         result = WholeFrame(v, scratch);
+        // At 100 a picture covering the frame follows, so the pixels need not be drawn.
+        if (progress == 100 && picture.Width() == screen.Width() &&
+            picture.Height() == screen.Height())
+            break;
+        if (effect.PixelsFrom) {
+            effect.PixelsFrom(v, old, picture, screen);
+        } else {
+            CopyWhole(screen, old);
+            effect.Pixels(v, picture, screen);
+        }
         break;
     }
     if (progress == 100)

@@ -150,7 +150,7 @@ constexpr TEffect Table[EffectCount] = {
     {.Style = 115, .Name = "Double sweep, vertical",                         .Kind = Region, .Region = Shape<115>},
     {.Style = 116, .Name = "Pinwheel sweep",                                 .Kind = Region, .Region = Shape<116>},
     {.Style = 117, .Name = "Triangle mosaic",                                .Kind = Region, .Region = Shape<117>},
-    {.Style = 118, .Name = "Cross-fade",                                     .Kind = Pixels, .Pixels = CrossFade},
+    {.Style = 118, .Name = "Cross-fade",                                     .Kind = Pixels, .Pixels = CrossFade, .PixelsFrom = CrossFadeFrom},
     {.Style = 119, .Name = "Swing in about the top-left corner",             .Kind = Pixels, .Pixels = Rotation<119>},
     {.Style = 120, .Name = "Swing in about the bottom-left corner",          .Kind = Pixels, .Pixels = Rotation<120>},
     {.Style = 121, .Name = "Swing in about the top-right corner",            .Kind = Pixels, .Pixels = Rotation<121>},

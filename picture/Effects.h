@@ -65,6 +65,9 @@ using TPieceFn = void (*)(const TFrameVars& v, std::vector<TPiece>& pieces);
 using TRegionFn = void (*)(const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch);
 // Draws into screen, which holds the old content; picture is the new picture (same size).
 using TPixelFn = void (*)(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
+// The same frame drawn from the old content at once, without it being copied into screen first.
+using TPixelFromFn = void (*)(const TFrameVars& v, const gfx::Bitmap& old,
+                              const gfx::Bitmap& picture, gfx::Bitmap& screen);
 
 // One row of the table. Exactly the function of its kind is set (none for the cut).
 struct TEffect {
@@ -74,6 +77,9 @@ struct TEffect {
     TPieceFn Pieces = nullptr;
     TRegionFn Region = nullptr;
     TPixelFn Pixels = nullptr;
+    // Optional beside Pixels, for a frame of the same size as the old content: saves a pass
+    // over the frame.
+    TPixelFromFn PixelsFrom = nullptr;
 };
 
 constexpr int EffectCount = 128;
@@ -107,6 +113,8 @@ template <int Style> void Shape(const TFrameVars& v, gfx::Region& rgn, TEffectSc
 
 // Style 118 and the rotations 119..122.
 void CrossFade(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
+void CrossFadeFrom(const TFrameVars& v, const gfx::Bitmap& old, const gfx::Bitmap& picture,
+                   gfx::Bitmap& screen);
 void RotateIn(int style, const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
 template <int Style>
 void Rotation(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {

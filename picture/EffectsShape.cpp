@@ -322,6 +322,11 @@ void CrossFade(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& scr
     BlendBitmaps(screen, picture, v.P);
 }
 
+void CrossFadeFrom(const TFrameVars& v, const gfx::Bitmap& old, const gfx::Bitmap& picture,
+                   gfx::Bitmap& screen) {
+    BlendBitmaps(screen, old, picture, v.P);
+}
+
 void RotateIn(int style, const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
     if (const auto c = RotationCentre(style, v))
         RotateCopy(screen, picture, c->X, c->Y, RotationAngle(v.P));

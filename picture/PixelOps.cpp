@@ -13,20 +13,21 @@ using namespace pixelops;
 
 namespace {
 
-void BlendScalar(uint8_t* d, const uint8_t* s, size_t n, int percent) {
+// d may be o: each byte is read before it is written.
+void BlendScalar(uint8_t* d, const uint8_t* o, const uint8_t* s, size_t n, int percent) {
     const uint32_t mOld = WeightMul(100 - percent), mNew = WeightMul(percent);
     for (size_t i = 0; i < n; ++i)
-        d[i] = uint8_t(((d[i] * mOld) >> 16) + ((s[i] * mNew) >> 16));
+        d[i] = uint8_t(((o[i] * mOld) >> 16) + ((s[i] * mNew) >> 16));
 }
 
 #ifdef PIC_HAVE_SSE2
-size_t BlendSse2(uint8_t* d, const uint8_t* s, size_t n, int percent) {
+size_t BlendSse2(uint8_t* d, const uint8_t* o, const uint8_t* s, size_t n, int percent) {
     const __m128i mOld = _mm_set1_epi16(short(WeightMul(100 - percent)));
     const __m128i mNew = _mm_set1_epi16(short(WeightMul(percent)));
     const __m128i zero = _mm_setzero_si128();
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
         __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(dv, zero), mOld),
                                    _mm_mulhi_epu16(_mm_unpacklo_epi8(sv, zero), mNew));
@@ -38,16 +39,16 @@ size_t BlendSse2(uint8_t* d, const uint8_t* s, size_t n, int percent) {
 }
 #endif
 
-void BlendSpan(uint8_t* d, const uint8_t* s, size_t n, int percent) {
+void BlendSpan(uint8_t* d, const uint8_t* o, const uint8_t* s, size_t n, int percent) {
     size_t done = 0;
 #ifdef PIC_HAVE_X86_DISPATCH
     if (gfx::UseAvx2())
-        done = BlendAvx2(d, s, n, percent);
+        done = BlendAvx2(d, o, s, n, percent);
 #endif
 #ifdef PIC_HAVE_SSE2
-    done += BlendSse2(d + done, s + done, n - done, percent);
+    done += BlendSse2(d + done, o + done, s + done, n - done, percent);
 #endif
-    BlendScalar(d + done, s + done, n - done, percent);
+    BlendScalar(d + done, o + done, s + done, n - done, percent);
 }
 
 } // namespace
@@ -64,15 +65,36 @@ void BlendBitmaps(gfx::Bitmap& dst, const gfx::Bitmap& src, int percent) {
         if (percent == 100)
             std::memcpy(dst.Bits(), src.Bits(), n);
         else
-            BlendSpan(dst.Bits(), src.Bits(), n, percent);
+            BlendSpan(dst.Bits(), dst.Bits(), src.Bits(), n, percent);
         return;
     }
     for (int y = 0; y < h; ++y) {
         if (percent == 100)
             std::memcpy(dst.ScanLine(y), src.ScanLine(y), size_t(w) * 3);
         else
-            BlendSpan(dst.ScanLine(y), src.ScanLine(y), size_t(w) * 3, percent);
+            BlendSpan(dst.ScanLine(y), dst.ScanLine(y), src.ScanLine(y), size_t(w) * 3, percent);
     }
+}
+
+void BlendBitmaps(gfx::Bitmap& dst, const gfx::Bitmap& old, const gfx::Bitmap& src, int percent) {
+    const bool sameSize = dst.Width() == old.Width() && dst.Height() == old.Height();
+    if (!sameSize || src.Width() != old.Width() || src.Height() != old.Height()) {
+        if (&dst != &old)
+            dst = old;
+        BlendBitmaps(dst, src, percent);
+        return;
+    }
+    percent = std::clamp(percent, 0, 100);
+    const size_t n = src.ByteSize();
+    if (n == 0)
+        return;
+    // Rows have no padding, so the bitmaps are one run of bytes each.
+    if (percent == 100)
+        std::memcpy(dst.Bits(), src.Bits(), n);
+    else if (percent == 0 && &dst != &old)
+        std::memcpy(dst.Bits(), old.Bits(), n);
+    else if (percent != 0)
+        BlendSpan(dst.Bits(), old.Bits(), src.Bits(), n, percent);
 }
 
 namespace {

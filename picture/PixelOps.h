@@ -16,6 +16,9 @@ constexpr uint8_t BlendByte(int old, int fresh, int percent) {
 // Every colour byte of dst becomes BlendByte(dst, src, percent). Only the area both bitmaps
 // cover is touched; a percent outside 0..100 is taken as the nearer end.
 void BlendBitmaps(gfx::Bitmap& dst, const gfx::Bitmap& src, int percent);
+// dst becomes what a copy of old followed by the call above makes it, in one pass over the
+// bytes when the three are the same size. dst may be old.
+void BlendBitmaps(gfx::Bitmap& dst, const gfx::Bitmap& old, const gfx::Bitmap& src, int percent);
 
 // Every pixel (x, y) of dst takes pixel (sx, sy) of src, where (sx, sy) is (x, y) turned by
 // `angle` radians about (cx, cy), each coordinate rounded to the nearest integer with halves to

@@ -6,8 +6,8 @@
 
 namespace pic::pixelops {
 
-__attribute__((target("avx2"))) size_t BlendAvx2(uint8_t* d, const uint8_t* s, size_t n,
-                                                 int percent) {
+__attribute__((target("avx2"))) size_t BlendAvx2(uint8_t* d, const uint8_t* o, const uint8_t* s,
+                                                 size_t n, int percent) {
     const __m256i mOld = _mm256_set1_epi16(short(WeightMul(100 - percent)));
     const __m256i mNew = _mm256_set1_epi16(short(WeightMul(percent)));
     const __m256i zero = _mm256_setzero_si256();
@@ -15,7 +15,7 @@ __attribute__((target("avx2"))) size_t BlendAvx2(uint8_t* d, const uint8_t* s, s
     for (; i + 32 <= n; i += 32) {
         // The unpacks work within 128-bit halves and the pack undoes them the same way, so
         // the bytes come back in their own places.
-        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + i));
         __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(dv, zero), mOld),
                                       _mm256_mulhi_epu16(_mm256_unpacklo_epi8(sv, zero), mNew));

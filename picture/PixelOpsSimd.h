@@ -57,8 +57,9 @@ struct TRotateRow {
 };
 
 #ifdef PIC_HAVE_X86_DISPATCH
-// The cross-fade of n bytes, 32 at a time; returns how many were done.
-size_t BlendAvx2(uint8_t* d, const uint8_t* s, size_t n, int percent);
+// The cross-fade of n bytes of o (old) and s (new) into d, which may be o, 32 at a time;
+// returns how many were done.
+size_t BlendAvx2(uint8_t* d, const uint8_t* o, const uint8_t* s, size_t n, int percent);
 // One row of a rotation from dx = first on, 8 or 16 pixels at a time; returns the first dx not
 // done.
 int RotateRowAvx2(const TRotateRow& r, uint8_t* out, int first, int last);

@@ -1,14 +1,9 @@
 #include "picture/Prefetch.h"
 
 #include "gfx/Draw.h"
+#include "platform/ThreadPriority.h"
 
 #include <filesystem>
-
-#ifdef __linux__
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
 namespace pic {
 
@@ -63,10 +58,8 @@ void TPrefetcher::Request(const TPrefetchKey& key) {
         FDone = false;
     }
     FWorker = std::thread([this, key] {
-#ifdef __linux__
         // The show's frames come first; threads the fit starts inherit this.
-        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
-#endif
+        platform::SetCurrentThreadPriority(platform::TThreadPriorityLevel::Lowest);
         TFileStamp stamp = StampOf(key.FileName);
         std::optional<TPreparedPicture> result;
         try {

@@ -90,4 +90,9 @@ void FreeDynamicLibrary(TLibraryHandle library) {
         dlclose(library);
 }
 
+std::string SystemLibraryFolder() {
+    // No Windows system libraries here; what would be loaded from there is absent.
+    return {};
+}
+
 } // namespace platform

@@ -10,6 +10,14 @@ namespace platform {
 
 using TLibraryHandle = void*;
 
+// The calling convention of the system's own exports and of libraries made to their pattern:
+// the callee removes the arguments on 32-bit Windows; elsewhere there is one convention.
+#ifdef _WIN32
+#define PLATFORM_STDCALL __stdcall
+#else
+#define PLATFORM_STDCALL
+#endif
+
 // The file name of this system for a library name: a name ending in ".dll" (any case) becomes
 // "lib" + its stem + ".so"; the folder part is kept, any other name is returned unchanged.
 std::string PlatformLibraryPath(const std::string& path);
@@ -25,5 +33,9 @@ TLibraryHandle LoadDynamicLibrary(const std::string& path);
 // The address of an export, or null.
 void* GetLibrarySymbol(TLibraryHandle library, const char* name);
 void FreeDynamicLibrary(TLibraryHandle library);
+
+// The folder of the system's own libraries (the Windows system directory), spelled as the
+// system answers it; empty on a system that keeps none there, or when it cannot be told.
+std::string SystemLibraryFolder();
 
 } // namespace platform

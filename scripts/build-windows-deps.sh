@@ -16,7 +16,7 @@ TRIPLE=x86_64-w64-mingw32
 CC=$TRIPLE-gcc-posix
 AR=$TRIPLE-gcc-ar-posix
 JOBS=${JOBS:-2}
-PACKAGES=(zlib libpng1.6 libjpeg-turbo giflib freetype pixman googletest)
+PACKAGES=(zlib libpng1.6 libjpeg-turbo giflib freetype pixman googletest fltk1.3)
 [ "${WITH_MPG123:-1}" = 1 ] && PACKAGES+=(mpg123)
 
 log() { echo "[win-deps] $*" >&2; }
@@ -44,8 +44,32 @@ EOF
   fi
 }
 
+# A private source index of the next Debian release, for packages whose files the archive mirror
+# no longer serves for this release (fltk1.3). Kept apart from the system's apt state.
+NEXT_APT=${TMPDIR:-/tmp}/imagesaver-win-deps-apt
+next_apt() {
+  local tool=$1
+  shift
+  "$tool" -o Dir::Etc::SourceList="$NEXT_APT/sources.list" -o Dir::Etc::SourceParts=/dev/null \
+    -o Dir::State::Lists="$NEXT_APT/lists" -o Dir::Cache="$NEXT_APT/cache" "$@"
+}
+ensure_next_index() {
+  [ -f "$NEXT_APT/.updated" ] && return
+  mkdir -p "$NEXT_APT/lists/partial" "$NEXT_APT/cache/archives/partial"
+  echo 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian trixie main' \
+    >"$NEXT_APT/sources.list"
+  next_apt apt-get update -qq >/dev/null 2>&1 && touch "$NEXT_APT/.updated"
+}
+FROM_NEXT=(fltk1.3)
+is_from_next() { [[ " ${FROM_NEXT[*]} " == *" $1 "* ]]; }
+
 # Every version of a source package that the indexes list, newest first.
 src_versions() {
+  if is_from_next "$1"; then
+    ensure_next_index
+    next_apt apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV
+    return
+  fi
   apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV
 }
 
@@ -77,8 +101,10 @@ mkdir -p "$PREFIX"/{include,lib/pkgconfig}
 fetch() {
   local pkg=$1 dir=$WORK/src-$1 v
   mkdir -p "$dir"
+  local get=(apt-get)
+  is_from_next "$pkg" && get=(next_apt apt-get)
   for v in $(src_versions "$pkg"); do
-    (cd "$dir" && apt-get source -qq --download-only "$pkg=$v" >/dev/null 2>&1) || true
+    (cd "$dir" && "${get[@]}" source -qq --download-only "$pkg=$v" >/dev/null 2>&1) || true
     ls "$dir"/*.orig.tar.* "$dir"/*.dsc >/dev/null 2>&1 && break
   done
   local orig
@@ -209,7 +235,26 @@ build_mpg123() {
     make -j"$JOBS" >/dev/null && make install >/dev/null)
 }
 
-for step in zlib libpng giflib jpeg freetype pixman googletest; do
+# Only the core library: the program draws its own pictures, so FLTK's image library, its
+# OpenGL and forms layers, fluid and the demos are left out. Its bundled zlib, PNG and JPEG
+# copies serve only the image library and are never built.
+build_fltk() {
+  local s
+  s=$(fetch fltk1.3)
+  cmake -S "$s" -B "$s/_win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw64.cmake" -DIMAGESAVER_WIN_DEPS="$PREFIX" \
+    -DOPTION_BUILD_SHARED_LIBS=OFF -DFLTK_BUILD_TEST=OFF -DFLTK_BUILD_EXAMPLES=OFF \
+    -DOPTION_USE_GL=OFF -DOPTION_CAIRO=OFF -DOPTION_BUILD_HTML_DOCUMENTATION=OFF \
+    -DOPTION_BUILD_PDF_DOCUMENTATION=OFF -DOPTION_USE_SYSTEM_ZLIB=OFF \
+    -DOPTION_USE_SYSTEM_LIBJPEG=OFF -DOPTION_USE_SYSTEM_LIBPNG=OFF -Wno-dev >/dev/null
+  cmake --build "$s/_win" -j"$JOBS" --target fltk >/dev/null
+  mkdir -p "$PREFIX/include/FL"
+  cp "$s"/FL/*.H "$s"/FL/*.h "$PREFIX/include/FL/"
+  cp "$s/_win/FL/abi-version.h" "$PREFIX/include/FL/"
+  cp "$s/_win/lib/libfltk.a" "$PREFIX/lib/"
+}
+
+for step in zlib libpng giflib jpeg freetype pixman googletest fltk; do
   log "building $step"
   "build_$step"
 done

@@ -56,9 +56,17 @@ normalise() {
     -e "s#$WORK/lin/#PROGRAMDIR/#g" -e "s#$WORK/win/#PROGRAMDIR/#g" \
     -e 's#imagesaver\.exe#imagesaver#g' -e 's#//*#/#g'
 }
+# Each system keeps the builder's shipped files in a place of its own: the data folder, and
+# what the settings make of it, becomes one word too.
+data_folder_word() {
+  local file=$1 folder
+  folder=$(sed -n 's/^DataFolder=//p' "$file")
+  [ -n "$folder" ] && sed -i "/^\(DataFolder\|Back_Image_Path\)=/s#$folder#DATAFOLDER/#" "$file"
+}
 dump_same() {
   run_lin --dump-settings | normalise >"$WORK/dump-lin.txt" || return 1
   run_win --dump-settings | normalise >"$WORK/dump-win.txt" || return 1
+  data_folder_word "$WORK/dump-lin.txt" && data_folder_word "$WORK/dump-win.txt" || return 1
   [ -s "$WORK/dump-lin.txt" ] && diff -u "$WORK/dump-lin.txt" "$WORK/dump-win.txt"
 }
 check dump-settings dump_same

@@ -50,6 +50,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY wineboot -i >/dev/null 2>&1 || true
   done
 } >"$WINEPREFIX/fonts.reg"
 wine regedit /S "$(winepath -w "$WINEPREFIX/fonts.reg")" >/dev/null 2>&1 || true
+# The media player's tests play sound: Wine's ALSA output, on ALSA's null device (which takes
+# the samples in real time), so they need no sound server and no sound card.
+printf 'pcm.!default { type null }\n' >"$WINEPREFIX/null-sound.conf"
+export ALSA_CONFIG_PATH=$WINEPREFIX/null-sound.conf
+wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1 || true
 wineserver -w
 
 export CTEST_OUTPUT_ON_FAILURE=1
@@ -59,9 +64,16 @@ status=0
 LINUX_BUILD=${LINUX_BUILD_DIR:-build}
 if [ -x "$LINUX_BUILD/app/imagesaver" ]; then
   env -u DISPLAY scripts/compare-windows-output.sh "$LINUX_BUILD/app/imagesaver" \
-    "$BUILD/app/imagesaver.exe" || status=1
+    "$BUILD/app/imagesaver.scr" || status=1
 else
   echo "Windows output comparison skipped: no Linux build in $LINUX_BUILD"
+fi
+# The Windows screen saver as Windows starts it, under Wine on a private X server: the Linux
+# build's test program drives it (it starts its own Xvfb and reads the screen).
+if [ -x "$LINUX_BUILD/tests/test_wine" ]; then
+  IMAGESAVER_WIN_BUILD=$(cd "$BUILD" && pwd) "$LINUX_BUILD/tests/test_wine" || status=1
+else
+  echo "Windows end-to-end tests skipped: no Linux build in $LINUX_BUILD"
 fi
 echo "Windows suite: libraries $((DEPS_DONE - START)) s, build $((BUILT - DEPS_DONE)) s," \
   "tests $(($(date +%s) - BUILT)) s"

@@ -1,6 +1,7 @@
 #include "settings/SaverSetting.h"
 #include "settings/ExtraSettings.h"
 
+#include "platform/DataFolder.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramPath.h"
 #include "platform/Registry.h"
@@ -8,19 +9,7 @@
 #include "platform/TextDecode.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <ostream>
-
-#ifndef IMAGESAVER_SOURCE_DATA_DIR
-#define IMAGESAVER_SOURCE_DATA_DIR ""
-#endif
-#ifndef IMAGESAVER_DATA_FROM_BINDIR
-#define IMAGESAVER_DATA_FROM_BINDIR "../share/imagesaver"
-#endif
-#ifndef IMAGESAVER_DATA_INSTALL_FULL_DIR
-#define IMAGESAVER_DATA_INSTALL_FULL_DIR "/usr/local/share/imagesaver"
-#endif
 
 namespace settings {
 
@@ -161,16 +150,6 @@ platform::TIniFile& Ini() {
     return *SettingsIni;
 }
 
-std::string EnvFolder(const char* variable, const char* underHome) {
-    const char* v = std::getenv(variable);
-    if (v && *v == '/')
-        return v;
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return std::string(home) + underHome;
-    return {};
-}
-
 void LoadTransitions() {
     TTransitionSet& set = SaverSetting.Transitions;
     for (int e = 1; e <= 127; ++e)
@@ -229,33 +208,6 @@ std::string DataFolderFromRegistry(const std::string& baseName) {
     return {};
 }
 
-std::string DefaultDataFolder() {
-    std::string user = EnvFolder("XDG_DATA_HOME", "/.local/share");
-    // The user's folder also holds the folder of savers made with --new-saver; only the
-    // data folder's own contents make it one.
-    if (!user.empty() && DirectoryExists(user + "/imagesaver/") &&
-        (DirectoryExists(user + "/imagesaver/sample/") ||
-         DirectoryExists(user + "/imagesaver/background/") ||
-         FileExists(user + "/imagesaver/readme.txt") ||
-         !DirectoryExists(user + "/imagesaver/savers/")))
-        return user + "/imagesaver/";
-    // Installed beside the program file (also after moving the whole installation; a saver
-    // linked to the installed program finds it through the link), else the data folder of
-    // the source tree the build came from, else the configured install place.
-    std::string resolved = platform::ResolvedProgramFileName();
-    std::string exeDir = resolved.substr(0, resolved.rfind('/') + 1);
-    if (!exeDir.empty() && DirectoryExists(exeDir + IMAGESAVER_DATA_FROM_BINDIR)) {
-        std::error_code ec;
-        auto installed = std::filesystem::canonical(exeDir + IMAGESAVER_DATA_FROM_BINDIR, ec);
-        return IncludeTrailingPathDelimiter(ec ? exeDir + IMAGESAVER_DATA_FROM_BINDIR
-                                               : installed.string());
-    }
-    std::string source = IMAGESAVER_SOURCE_DATA_DIR;
-    if (!source.empty() && DirectoryExists(source))
-        return IncludeTrailingPathDelimiter(source);
-    return IncludeTrailingPathDelimiter(IMAGESAVER_DATA_INSTALL_FULL_DIR);
-}
-
 void InitSettingsPaths() {
     ScratchList = ResetList(ScratchList);
     SaverSetting.PictureList = ResetList(SaverSetting.PictureList);
@@ -272,7 +224,7 @@ void InitSettingsPaths() {
     if (!fromRegistry.empty())
         DataFolder = fromRegistry;
     if (DataFolder.size() < 3)
-        DataFolder = DefaultDataFolder();
+        DataFolder = platform::DefaultDataFolder();
 
     SaverSetting.TempImageFile = ProgramDir + "tempimagefile";
     if (!SettingsIni)

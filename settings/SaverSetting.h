@@ -106,9 +106,6 @@ std::string LookUpShortName(const std::string& programDir, const std::string& ba
 // From the registry: the default value of \Software\Tarnwick\<baseName>, else of
 // \Software\Tarnwick\SkivoPro, with "/" appended; empty when neither key exists.
 std::string DataFolderFromRegistry(const std::string& baseName);
-// The data folder when the registry names none: the user's data folder for this program when
-// it exists, else the one installed with the program.
-std::string DefaultDataFolder();
 
 // The record described field by field, in record order: what loading, saving and printing
 // the settings are driven by.

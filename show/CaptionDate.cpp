@@ -1,35 +1,13 @@
 #include "show/CaptionDate.h"
 
 #include "gfx/Exif.h"
+#include "platform/LocaleDate.h"
 #include "settings/FileHelpers.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
-#ifndef _WIN32
-#include <locale.h>
-#endif
-
 namespace show {
-
-namespace {
-
-// The locale the environment names for dates, or empty for none or the plain C one.
-std::string UserTimeLocale() {
-    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (v && *v) {
-            bool plain = std::strcmp(v, "C") == 0 || std::strcmp(v, "POSIX") == 0 ||
-                         std::strncmp(v, "C.", 2) == 0;
-            return plain ? std::string() : v;
-        }
-    }
-    return {};
-}
-
-} // namespace
 
 std::string FormatExifDate(const std::string& exifDate) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
@@ -47,19 +25,10 @@ std::string FormatExifDate(const std::string& exifDate) {
     tm.tm_hour = h;
     tm.tm_min = mi;
     tm.tm_sec = s;
+    std::string local = platform::FormatLocaleDate(tm);
+    if (!local.empty())
+        return local;
     char buffer[128];
-#ifndef _WIN32
-    std::string name = UserTimeLocale();
-    if (!name.empty()) {
-        locale_t loc = newlocale(LC_TIME_MASK, name.c_str(), locale_t(0));
-        if (loc != locale_t(0)) {
-            size_t n = strftime_l(buffer, sizeof buffer, "%x", &tm, loc);
-            freelocale(loc);
-            if (n > 0)
-                return std::string(buffer, n);
-        }
-    }
-#endif
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, mo, d);
     return buffer;
 }

@@ -4,15 +4,16 @@
 # tests/platform/win/ tests the Windows side of platform/ instead. Each program is one ctest
 # test: one Wine start per program instead of one per test case keeps the run short.
 set(WINDOWS_TESTS gfx picture settings platform)
+list(APPEND WINDOWS_TESTS mpegdll)
+list(APPEND WINDOWS_TESTS password)  # the password operations against stand-in libraries
 
 # Linux-only test files.
 set(WINDOWS_SKIP_FILES
   gfx/TextTest.cpp                # asks fontconfig what it expects; gfx/win/ tests the Windows fonts
   picture/RenderCommandTest.cpp   # runs the program through fork and exec
   platform/InstanceLockTest.cpp   # the lock-file stand-in; win/ tests the named mutex
-  platform/MonitorSleepTest.cpp   # the window layer's power saving, not built for Windows yet
-  platform/MonitorsTest.cpp       # the window layer's monitor list, likewise
   platform/RegistryTest.cpp       # the registry-file stand-in; win/ tests the real hive
+  mpegdll/MpegDllTest.cpp         # makes its tones with sox; win/ holds mpegdll.dll to Linux's bytes
 )
 # Linux-only cases in files that are otherwise portable (gtest filter patterns).
 set(WINDOWS_SKIP_CASES
@@ -42,3 +43,26 @@ foreach(name ${WINDOWS_TESTS})
   add_test(NAME win_${name} COMMAND test_${name} --gtest_filter=-${WINDOWS_SKIP_FILTER})
   set_tests_properties(win_${name} PROPERTIES LABELS "windows;${name}" TIMEOUT 900)
 endforeach()
+
+# mpegdll.dll sits beside the test program, as it sits beside the program it serves.
+add_dependencies(test_mpegdll mpegdll)
+add_custom_command(TARGET test_mpegdll POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:mpegdll> $<TARGET_FILE_DIR:test_mpegdll>)
+
+# The media player once more with no sound device at all (ALSA with an empty configuration):
+# a play that cannot sound still ends once, and not before the file's length.
+add_test(NAME win_media_no_sound COMMAND test_platform --gtest_filter=MediaPlayerTest.*)
+set_tests_properties(win_media_no_sound PROPERTIES LABELS "windows;platform" TIMEOUT 300
+  ENVIRONMENT ALSA_CONFIG_PATH=/dev/null)
+
+# The password libraries' stand-ins. Wine puts its own mpr.dll in place of any file of that
+# name unless a native one is asked for first; its placeholder in the system folder still
+# stands for the built-in one.
+add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/password/double)
+set_tests_properties(win_password PROPERTIES ENVIRONMENT "WINEDLLOVERRIDES=mpr=n,b")
+
+# The desktop's side of a preview: a window whose handle the saver gets with "/p". The Linux
+# test program tests/wine/ runs it under Wine against the Windows program.
+add_executable(preview_host wine/win/PreviewHost.cpp)
+target_link_options(preview_host PRIVATE -municode)
+target_link_libraries(preview_host PRIVATE gdi32)

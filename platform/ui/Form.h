@@ -1,11 +1,13 @@
 #pragma once
 // A form: one window of this program. It can be an ordinary top-level window, cover the screen
-// without a border, or be a child of a foreign window (an X window id handed on the command
-// line) that it covers and follows in size; when that parent goes away the form closes.
+// without a border, or be a child of a foreign window (an X window id or a Windows window
+// handle, handed on the command line) that it covers and follows in size; when that parent
+// goes away the form closes.
 //
 // A form paints through a back buffer of its owner's: Paint() runs inside the window's paint
 // cycle with the area to repaint, and PresentBitmap() puts part of a 24-bit bitmap on screen
-// (shared memory where the X server offers it, else the toolkit's image call).
+// (X: shared memory where the server offers it, else the toolkit's image call; Windows: a
+// device-independent bitmap copied to the window's device context).
 
 #include "gfx/Bitmap.h"
 #include "gfx/Geometry.h"
@@ -33,7 +35,7 @@ public:
     TBorderStyle BorderStyle = bsSizeable;
     // Maximized without a border covers the whole screen.
     TWindowState WindowState = wsNormal;
-    // A foreign X window to live in; 0 for none.
+    // A foreign window to live in (see TWindowId in Desktop.h); 0 for none.
     uint32_t ParentWindow = 0;
     // Off: a child of a foreign window leaves keyboard and mouse to its parent's owner.
     bool AcceptInput = true;
@@ -52,7 +54,7 @@ public:
     // Calls FormClose, then hides and releases the window.
     void Close();
     bool Visible() const;
-    // The X window id; 0 while not shown.
+    // The window's id (X window id, or Windows window handle); 0 while not shown.
     uint32_t Handle() const;
     int ClientWidth() const;
     int ClientHeight() const;
@@ -79,9 +81,12 @@ protected:
     // Fills an area with Color (for use from Paint).
     void FillRect(const gfx::Rect& area, gfx::TColor color);
 
-private:
+public:
+    // The window layer's own parts (FormWindow.h).
     class TWindow;
     class TPresenter;
+
+private:
     friend class TWindow;
 
     bool CreateChildWindow();
@@ -90,6 +95,9 @@ private:
     void CursorChanged(bool visible);
     static int SystemHandler(void* event, void* data);
     static void TryGrab(void* data);
+    // Follows a foreign parent's size and closes the form when the parent is gone, where the
+    // system does not tell us by events.
+    static void WatchParent(void* data);
 
     std::unique_ptr<TWindow> FWindow;
     std::unique_ptr<TPresenter> FPresenter;

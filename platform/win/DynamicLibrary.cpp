@@ -54,4 +54,13 @@ void FreeDynamicLibrary(TLibraryHandle library) {
         ::FreeLibrary(static_cast<HMODULE>(library));
 }
 
+std::string SystemLibraryFolder() {
+    wchar_t buffer[MAX_PATH];
+    UINT n = ::GetSystemDirectoryW(buffer, MAX_PATH);
+    // 0 is a failure; an answer that does not fit is the size the buffer would need.
+    if (n == 0 || n >= MAX_PATH)
+        return {};
+    return win::Narrow(std::wstring(buffer, n));
+}
+
 } // namespace platform

@@ -9,6 +9,36 @@
 
 namespace platform {
 
+namespace {
+
+// Temporary files of earlier saves that died before their rename (the process was killed, the
+// machine lost power). A writer keeps its temporary file open without sharing until it is
+// written, so one that can be deleted has no writer any more. The moment between a writer's
+// close and its rename is not covered: a save that loses its file there fails as a whole and
+// the settings file stays whole.
+void RemoveStaleTemporaries(const std::wstring& dir, const std::wstring& base) {
+    const std::wstring prefix = L"." + base + L".tmp";
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileExW((dir + prefix + L"*").c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        // The pattern also meets short (8.3) names and other spellings: only our own names,
+        // compared as the file system does (without regard to case), count.
+        const std::wstring name = found.cFileName;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY || name.size() <= prefix.size() ||
+            ::CompareStringOrdinal(name.c_str(), int(prefix.size()), prefix.c_str(),
+                                   int(prefix.size()), TRUE) != CSTR_EQUAL ||
+            name.find_first_not_of(L"0123456789", prefix.size()) != std::wstring::npos)
+            continue;
+        ::DeleteFileW((dir + name).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+} // namespace
+
 void WriteFileAtomically(const std::string& path, std::string_view content) {
     auto fail = [&](const std::string& why) {
         throw EIniFileException("Unable to write to " + path + ": " + why);
@@ -29,6 +59,7 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
     if (dirAttrs == INVALID_FILE_ATTRIBUTES || !(dirAttrs & FILE_ATTRIBUTE_DIRECTORY))
         fail("the folder does not exist");
 
+    RemoveStaleTemporaries(dir, base);
     std::random_device rd;
     std::wstring tmp;
     HANDLE h = INVALID_HANDLE_VALUE;

@@ -26,27 +26,6 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The first window below w (w included) with the given name.
-Window FindNamed(Display* d, Window w, const std::string& name) {
-    char* n = nullptr;
-    if (XFetchName(d, w, &n) && n) {
-        bool same = name == n;
-        XFree(n);
-        if (same)
-            return w;
-    }
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i)
-        found = FindNamed(d, children[i], name);
-    if (children)
-        XFree(children);
-    return found;
-}
-
 class DialogE2ETest : public ::testing::Test {
 protected:
     std::string SettingsPath() const { return Saver.Path("imagesaver.002"); }
@@ -66,7 +45,7 @@ protected:
     // Finds the dialog and where it is on the screen.
     bool Locate() {
         XSync(X.Dpy(), False);
-        Dialog = FindNamed(X.Dpy(), X.Root(), Title);
+        Dialog = FindNamedWindow(X.Dpy(), X.Root(), Title);
         if (!Dialog)
             return false;
         XWindowAttributes a;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "XTestSupport.h"
+#include "picture/TestPictures.h"
 
 #include <X11/Xatom.h>
 
@@ -12,20 +13,9 @@
 #include <thread>
 
 using namespace xtest;
+using testpics::Pattern;
 
 namespace {
-
-// Every pixel differs from its neighbours, so a shifted or partly drawn picture shows.
-gfx::Bitmap Pattern(int w, int h, uint32_t seed) {
-    gfx::Bitmap b(w, h);
-    uint32_t s = seed * 2654435761u + 1;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            s = s * 1664525u + 1013904223u;
-            b.SetPixel(x, y, gfx::RGB(uint8_t(s >> 24), uint8_t(x * 7 + seed), uint8_t(y * 5)));
-        }
-    return b;
-}
 
 constexpr int ScreenW = 1024, ScreenH = 768;
 

@@ -304,6 +304,27 @@ inline TXvfb& SharedServer() {
     return server;
 }
 
+// The first window below w (w included) with the given name; 0 when there is none.
+inline Window FindNamedWindow(Display* d, Window w, const std::string& name) {
+    char* n = nullptr;
+    if (XFetchName(d, w, &n) && n) {
+        bool same = name == n;
+        XFree(n);
+        if (same)
+            return w;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = FindNamedWindow(d, children[i], name);
+    if (children)
+        XFree(children);
+    return found;
+}
+
 // True when the area of the screen shows the picture pixel for pixel.
 inline bool Shows(const gfx::Bitmap& screen, const gfx::Bitmap& picture, int left, int top) {
     if (screen.Width() < left + picture.Width() || screen.Height() < top + picture.Height())

@@ -4,12 +4,15 @@
 #include "XscreensaverXml.h"
 #include "app/HackOptions.h"
 #include "e2e/XTestSupport.h"
+#include "gfx/Draw.h"
 #include "settings/MediaLists.h"
 #include "settings/SaverSetting.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -215,6 +218,62 @@ TEST(HackUnderX, ShowsWhatItsSettingsPageChose) {
     EXPECT_EQ(bright, 0) << "a caption or the saver's own picture shows";
     hack.Signal(SIGTERM);
     EXPECT_EQ(hack.WaitExit(), 0);
+}
+
+// The pan and zoom is the user's setting and applies in xscreensaver's window as in a show of
+// our own: with it the standing picture moves, without it it stays as it was drawn.
+TEST(HackUnderX, PansAndZoomsTheStandingPictureWhenTheSettingsSaySo) {
+    xtest::TXvfb x(480, 360);
+    Window target = x.MakeWindow(20, 20, 400, 300);
+    std::ostringstream id;
+    id << "0x" << std::hex << target;
+    const gfx::Rect area{20, 20, 420, 320};
+    auto windowPixels = [&] {
+        gfx::Bitmap screen = x.Grab();
+        gfx::Bitmap part(area.Width(), area.Height());
+        gfx::DrawBitmap(part, -area.Left, -area.Top, screen);
+        return part;
+    };
+    // Fine detail everywhere, so a fraction of a pixel's movement changes many pixels.
+    gfx::Bitmap photo(400, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int xx = 0; xx < 400; ++xx)
+            photo.SetPixel(xx, y,
+                           gfx::RGB(uint8_t(xx * 37 ^ y * 11), uint8_t(y * 5 + xx),
+                                    uint8_t((xx / 3 + y / 3) % 2 ? 230 : 20)));
+    for (bool panZoom : {false, true}) {
+        SCOPED_TRACE(panZoom ? "PanZoom=1" : "PanZoom=0");
+        xtest::TSaverFolder saver;
+        gfx::SaveBmp(photo, saver.Path("photo.bmp"));
+        saver.WriteSettings("[Set]\nImageInterval=60\nPlayMusic=0\nEffectSpeed=1\n"
+                            "[Caption]\nPosition=0\n" +
+                            xtest::OnlyEffects({}) + "[Extra]\nPanZoom=" + (panZoom ? "1" : "0") +
+                            "\n[Pictures]\n" + saver.Path("photo.bmp") + "=1\n");
+        xtest::TProcess hack({saver.Program(), "--window-id", id.str()}, saver.Env(x));
+        // Drawn: not the window's own black any more (the photo has no black pixel).
+        ASSERT_TRUE(xtest::WaitFor([&] {
+            gfx::Bitmap w = windowPixels();
+            return w.Pixel(200, 150) != gfx::RGB(0, 0, 0) || w.Pixel(10, 10) != gfx::RGB(0, 0, 0);
+        }));
+        xtest::Settle();
+        const gfx::Bitmap first = windowPixels();
+        if (panZoom) {
+            EXPECT_TRUE(xtest::WaitFor([&] {
+                const gfx::Bitmap now = windowPixels();
+                int changed = 0;
+                for (int y = 0; y < now.Height(); ++y)
+                    for (int xx = 0; xx < now.Width(); ++xx)
+                        changed += now.Pixel(xx, y) != first.Pixel(xx, y);
+                return changed > 1000;
+            })) << "the picture stood still";
+        } else {
+            EXPECT_TRUE(xtest::Shows(first, photo, 0, 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            EXPECT_EQ(windowPixels(), first) << "the picture moved";
+        }
+        hack.Signal(SIGTERM);
+        EXPECT_EQ(hack.WaitExit(), 0);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The decoder library through its C interface, loaded the way the player component loads it.
+#include "mpegdll/ChordFixture.h"
 #include "platform/DynamicLibrary.h"
 #include "support/TempFolder.h"
 #include "support/Tones.h"
@@ -374,6 +375,20 @@ TEST_F(MpegDllTest, BadInputFailsWithACode) {
     EXPECT_EQ(L.LastError(), 5);
     L.Stop();
     EXPECT_EQ(L.LastError(), 0);
+}
+
+// The record the Windows build of the library is held to (tests/mpegdll/win/) is what this
+// library writes.
+TEST(MpegDllRecord, TheChordDecodesToTheRecordedBytes) {
+    chordfixture::Library lib = chordfixture::Load(LibraryFolder() + "mpegdll.dll");
+    testsupport::TempFolder dir;
+    for (const chordfixture::Recorded& r : chordfixture::Outputs) {
+        SCOPED_TRACE(r.OutName);
+        std::string pcm;
+        ASSERT_NO_THROW(pcm = chordfixture::DecodeChord(lib, r, dir.Path(r.OutName)));
+        EXPECT_EQ(pcm.size(), r.Size);
+        EXPECT_EQ(chordfixture::Fnv1a(pcm), r.Hash);
+    }
 }
 
 } // namespace

@@ -484,14 +484,20 @@ TEST(BlendBitmaps, EveryBytePairAgainstTheFormula) {
         old.Bits()[i] = uint8_t(i);
         src.Bits()[i] = uint8_t(i >> 8);
     }
+    // In place, and from the old content into a frame that holds something else.
+    gfx::Bitmap other(w, h, gfx::RGB(1, 2, 3));
     for (int percent = 0; percent <= 100; ++percent) {
         gfx::Bitmap dst = old;
         pic::BlendBitmaps(dst, src, percent);
-        size_t wrong = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (dst.Bits()[i] != pic::BlendByte(old.Bits()[i], src.Bits()[i], percent))
-                ++wrong;
+        pic::BlendBitmaps(other, old, src, percent);
+        size_t wrong = 0, wrongFrom = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t want = pic::BlendByte(old.Bits()[i], src.Bits()[i], percent);
+            wrong += dst.Bits()[i] != want;
+            wrongFrom += other.Bits()[i] != want;
+        }
         EXPECT_EQ(wrong, 0u) << "percent " << percent;
+        EXPECT_EQ(wrongFrom, 0u) << "from the old content, percent " << percent;
     }
 }
 
@@ -505,6 +511,11 @@ TEST(BlendBitmaps, DifferentSizesBlendOnlyTheCommonArea) {
     gfx::Bitmap kept(5, 3, gfx::RGB(10, 20, 30));
     pic::BlendBitmaps(kept, src, 250); // taken as 100
     EXPECT_EQ(kept.Pixel(0, 0), gfx::RGB(100, 100, 100));
+    // From the old content: as a copy of it blended in place.
+    const gfx::Bitmap old(5, 3, gfx::RGB(200, 200, 200));
+    gfx::Bitmap from(2, 2);
+    pic::BlendBitmaps(from, old, src, 50);
+    EXPECT_EQ(from, dst);
 }
 
 // ---- RotateCopy ----

@@ -1,5 +1,7 @@
 #include "settings/SaverSetting.h"
 
+#include "platform/DataFolder.h"
+
 #include "SettingsFixture.h"
 #include "support/ScopedEnv.h"
 
@@ -309,10 +311,10 @@ TEST_F(SettingsFile, TheRegistryNamesTheDataFolder) {
 TEST_F(SettingsFile, TheDefaultDataFolderIsTheUsersOrTheInstalledOne) {
     ScopedEnv dataHome("XDG_DATA_HOME", Tmp.Dir() + "share");
     // Built, not installed: the source tree's data folder.
-    EXPECT_EQ(std::filesystem::canonical(DefaultDataFolder()),
+    EXPECT_EQ(std::filesystem::canonical(platform::DefaultDataFolder()),
               std::filesystem::canonical(std::string(IMAGESAVER_SOURCE_DIR) + "/data"));
     std::string user = Tmp.MakeDir("share/imagesaver");
-    EXPECT_EQ(DefaultDataFolder(), user);
+    EXPECT_EQ(platform::DefaultDataFolder(), user);
 }
 
 } // namespace

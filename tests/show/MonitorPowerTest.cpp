@@ -5,6 +5,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Desktop.h"
+#include "platform/ui/x11/XDisplay.h"
 
 #include <FL/Fl.H>
 

@@ -1,9 +1,11 @@
 // The Windows side of platform/: real registry, named mutex, wide file names, the atomic
-// profile write, program path, tick count and run-time libraries.
+// profile write, program path, tick count, run-time libraries and the user's date format.
+#include "platform/DataFolder.h"
 #include "platform/DirSearch.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/IniFile.h"
 #include "platform/InstanceLock.h"
+#include "platform/LocaleDate.h"
 #include "platform/ProgramPath.h"
 #include "platform/Registry.h"
 #include "platform/Tick.h"
@@ -124,6 +126,36 @@ TEST(WindowsFiles, AnyFileNameWorksInSearchesAndSettingsFiles) {
     EXPECT_TRUE(found.empty());
 }
 
+// Saves killed before their rename left temporary files beside the settings file; the next save
+// removes those, but not one that a live save still holds open, nor files of other names.
+TEST(WindowsFiles, ASaveRemovesTheTemporaryFilesOfSavesThatDied) {
+    TempFolder tmp;
+    const std::string path = tmp.Write("Saver.002", "[Set]\r\nA=1\r\n");
+    for (const char* stale : {".Saver.002.tmp123", ".saver.002.TMP9"})
+        tmp.Write(stale, "[Set]\r\nA=half");
+    const std::vector<std::string> kept = {".Saver.002.tmp", ".Saver.002.tmp12x", ".Other.002.tmp5",
+                                           ".Saver.002.tmp77"};
+    for (const std::string& name : kept)
+        tmp.Write(name, "x");
+    // A save under way elsewhere holds its file as ours do: open, shared with no one.
+    HANDLE live = ::CreateFileW(win::Widen(tmp.Path(".Saver.002.tmp77")).c_str(), GENERIC_WRITE, 0,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(live, INVALID_HANDLE_VALUE);
+
+    TIniFile(path).WriteString("Set", "A", "2");
+    ::CloseHandle(live);
+
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.Dir()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    expected.push_back("Saver.002");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(testsupport::ReadFile(path), "[Set]\r\nA=2\r\n");
+}
+
 TEST(WindowsFiles, AReadOnlyFileRefusesTheWriteAndStaysAsItWas) {
     TempFolder tmp;
     const std::string path = tmp.Write("saver.002", "[Set]\r\nA=1\r\n");
@@ -156,4 +188,33 @@ TEST(WindowsProcess, ProgramPathTickCountAndLibraries) {
     EXPECT_EQ(LoadDynamicLibrary("C:\\no\\such\\mpegdll.dll"), nullptr);
     EXPECT_EQ(LoadDynamicLibrary("no-such-library.dll"), nullptr);
     EXPECT_EQ(PlatformLibraryPath("mpegdll.dll"), "mpegdll.dll");
+}
+
+// Dates in the user's short format, whatever it is: the year, month and day all appear.
+TEST(WindowsLocale, DatesTakeTheUsersShortFormat) {
+    std::tm date{};
+    date.tm_year = 2021 - 1900;
+    date.tm_mon = 10; // November
+    date.tm_mday = 23;
+    const std::string text = FormatLocaleDate(date);
+    for (const char* part : {"2021", "11", "23"})
+        EXPECT_NE(text.find(part), std::string::npos) << text;
+    date.tm_mon = 12; // no such month
+    EXPECT_EQ(FormatLocaleDate(date), "");
+}
+
+// Without a registry entry the shipped files are looked for in the builder's folder under
+// Program Files: the professional edition's when it exists, else the standard edition's.
+TEST(WindowsDataFolder, TheBuildersFolderUnderProgramFiles) {
+    const std::wstring professional = L"C:\\Program Files\\2skivo\\Screensaver Pro";
+    const bool existed = GetFileAttributesW(professional.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!existed)
+        EXPECT_EQ(DefaultDataFolder(), "C:/Program Files/2skivo/Screensaver/");
+    CreateDirectoryW(L"C:\\Program Files\\2skivo", nullptr);
+    ASSERT_TRUE(CreateDirectoryW(professional.c_str(), nullptr) || existed);
+    EXPECT_EQ(DefaultDataFolder(), "C:/Program Files/2skivo/Screensaver Pro/");
+    if (!existed) {
+        RemoveDirectoryW(professional.c_str());
+        RemoveDirectoryW(L"C:\\Program Files\\2skivo");
+    }
 }

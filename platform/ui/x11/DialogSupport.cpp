@@ -1,6 +1,7 @@
 #include "platform/ui/DialogSupport.h"
 
 #include "platform/ui/Desktop.h"
+#include "platform/ui/x11/XDisplay.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>

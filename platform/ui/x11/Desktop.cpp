@@ -1,4 +1,5 @@
 #include "platform/ui/Desktop.h"
+#include "platform/ui/x11/XDisplay.h"
 
 #include <FL/x.H>
 #include <X11/Xatom.h>

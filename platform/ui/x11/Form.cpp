@@ -1,0 +1,306 @@
+// X side of the forms: the window made by the toolkit or as a child of a foreign X window,
+// the keyboard and pointer grab, and presenting through shared memory.
+#define FL_INTERNALS // the foreign-parent child window is handed to the toolkit by its id
+#include "platform/ui/Form.h"
+#include "platform/ui/FormWindow.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Desktop.h"
+#include "platform/ui/Monitors.h"
+
+#include "gfx/PixelFormat.h"
+#include "platform/ui/x11/XDisplay.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace platform::ui {
+
+namespace {
+
+// Another client's grab (a menu held open, a window manager's key binding in progress) ends
+// soon; a window manager maps a new window within a few round trips. Retrying for two
+// seconds covers both without holding up the show.
+constexpr int GrabTries = 40;
+constexpr double GrabRetry = 0.05;
+
+} // namespace
+
+// --- Putting bitmaps on screen ------------------------------------------------------------------
+
+// A shared-memory image as large as the window, filled with 32-bit pixels where the server's
+// visual is B,G,R,X in memory; elsewhere the toolkit's image call with a per-line conversion.
+class TShmPresenter : public TForm::TPresenter {
+public:
+    explicit TShmPresenter(Window xid) : FXid(xid) {
+        int major = 0, minor = 0;
+        Bool pixmaps = False;
+        const Visual* v = fl_visual->visual;
+        FShmUsable = std::endian::native == std::endian::little &&
+                     XShmQueryVersion(fl_display, &major, &minor, &pixmaps) &&
+                     fl_visual->depth >= 24 && v->red_mask == 0xFF0000 &&
+                     v->green_mask == 0x00FF00 && v->blue_mask == 0x0000FF;
+    }
+    ~TShmPresenter() override { ReleaseImage(); }
+
+    void Put(const gfx::Bitmap& src, int srcX, int srcY, const gfx::Rect& dst, int windowW,
+             int windowH) override {
+        if (FShmUsable && EnsureImage(windowW, windowH)) {
+            // The server may still be reading the last frame from this memory. Waiting here
+            // rather than right after sending it lets the server copy one frame while the next
+            // is being composed.
+            if (FInFlight)
+                XSync(fl_display, False);
+            FInFlight = false;
+            for (int y = dst.Top; y < dst.Bottom; ++y) {
+                const uint8_t* s = src.ScanLine(srcY + y - dst.Top) + size_t(srcX) * 3;
+                auto* d = reinterpret_cast<uint8_t*>(FImage->data) +
+                          size_t(y) * FImage->bytes_per_line + size_t(dst.Left) * 4;
+                gfx::WidenToBgrx(s, d, size_t(dst.Width()));
+            }
+            XShmPutImage(fl_display, FXid, fl_gc, FImage, dst.Left, dst.Top, dst.Left, dst.Top,
+                         unsigned(dst.Width()), unsigned(dst.Height()), False);
+            XFlush(fl_display);
+            FInFlight = true;
+            return;
+        }
+        TLine line{&src, srcX, srcY};
+        fl_draw_image(LineCallback, &line, dst.Left, dst.Top, dst.Width(), dst.Height(), 3);
+    }
+
+private:
+    struct TLine {
+        const gfx::Bitmap* Source;
+        int X, Y;
+    };
+
+    static void LineCallback(void* data, int x, int y, int w, uchar* buf) {
+        auto* line = static_cast<TLine*>(data);
+        const uint8_t* s = line->Source->ScanLine(line->Y + y) + size_t(line->X + x) * 3;
+        for (int i = 0; i < w; ++i, s += 3, buf += 3) {
+            buf[0] = s[2];
+            buf[1] = s[1];
+            buf[2] = s[0];
+        }
+    }
+
+    bool EnsureImage(int w, int h) {
+        if (FImage && FImage->width >= w && FImage->height >= h)
+            return true;
+        ReleaseImage();
+        FImage = XShmCreateImage(fl_display, fl_visual->visual, unsigned(fl_visual->depth), ZPixmap,
+                                 nullptr, &FShm, unsigned(w), unsigned(h));
+        if (!FImage || FImage->bits_per_pixel != 32 || FImage->byte_order != LSBFirst)
+            return Fail();
+        FShm.shmid =
+            shmget(IPC_PRIVATE, size_t(FImage->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
+        if (FShm.shmid < 0)
+            return Fail();
+        void* address = shmat(FShm.shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(FShm.shmid, IPC_RMID, nullptr);
+            return Fail();
+        }
+        FShm.shmaddr = FImage->data = static_cast<char*>(address);
+        FShm.readOnly = False;
+        unsigned long errors = XErrorCount();
+        Status attached = XShmAttach(fl_display, &FShm);
+        XSync(fl_display, False);
+        // Marked for removal at once, so the segment goes with the process however it ends.
+        shmctl(FShm.shmid, IPC_RMID, nullptr);
+        if (!attached || XErrorCount() != errors) {
+            shmdt(FShm.shmaddr);
+            FShm.shmaddr = nullptr;
+            FImage->data = nullptr;
+            return Fail();
+        }
+        FAttached = true;
+        return true;
+    }
+
+    // Shared memory does not work here (a remote display, say): use the toolkit from now on.
+    bool Fail() {
+        ReleaseImage();
+        FShmUsable = false;
+        return false;
+    }
+
+    void ReleaseImage() {
+        FInFlight = false;
+        if (FAttached) {
+            XShmDetach(fl_display, &FShm);
+            XSync(fl_display, False);
+            FAttached = false;
+        }
+        if (FShm.shmaddr) {
+            shmdt(FShm.shmaddr);
+            FShm.shmaddr = nullptr;
+        }
+        if (FImage) {
+            FImage->data = nullptr;
+            XDestroyImage(FImage);
+            FImage = nullptr;
+        }
+    }
+
+    Window FXid;
+    bool FShmUsable = false;
+    bool FAttached = false;
+    bool FInFlight = false; // a frame sent from the image that the server may not have read yet
+    XImage* FImage = nullptr;
+    XShmSegmentInfo FShm{};
+};
+
+// --- The form ---------------------------------------------------------------------------------
+
+void TForm::Show() {
+    if (Visible() || !TApplication::Initialize())
+        return;
+    FClosing = false;
+    if (ParentWindow != 0) {
+        if (!CreateChildWindow())
+            return;
+    } else {
+        FWindow = std::make_unique<TWindow>(*this, Left, Top, Width, Height);
+        if (BorderStyle == bsNone)
+            FWindow->border(0);
+        if (WindowState == wsMaximized) {
+            int x = 0, y = 0, w = 0, h = 0;
+            if (BorderStyle == bsNone) {
+                Fl::screen_xywh(x, y, w, h);
+                if (CoverAllMonitors) {
+                    std::vector<gfx::Rect> monitors = MonitorRects();
+                    if (monitors.size() > 1) {
+                        gfx::Rect all = MonitorsBounds(monitors);
+                        x = all.Left, y = all.Top, w = all.Width(), h = all.Height();
+                    }
+                }
+                FWindow->resize(x, y, w, h);
+                // A window that takes the input outright is no window manager's business:
+                // unmanaged, it lies above every panel and dock as it is mapped (some window
+                // managers keep docks above a full-screen window that is not focused) and
+                // has no taskbar entry.
+                if (GrabInput)
+                    FWindow->set_override();
+                else
+                    FWindow->fullscreen();
+            } else {
+                Fl::screen_work_area(x, y, w, h);
+                FWindow->resize(x, y, w, h);
+            }
+        }
+        FWindow->show();
+    }
+    // The window's own destruction by another client comes to us as a structure event too.
+    Fl::remove_system_handler(SystemHandler);
+    Fl::add_system_handler(SystemHandler, nullptr);
+    if (ParentWindow == 0) {
+        XSync(fl_display, False);
+        if (GrabInput) {
+            FGrabTries = 0;
+            TryGrab(this);
+        } else {
+            // A window manager gives a new window the focus only when asked (and some not
+            // even then).
+            RequestActivation(Handle());
+        }
+    }
+    FPresenter = std::make_unique<TShmPresenter>(fl_xid(FWindow.get()));
+    CursorChanged(CursorVisible());
+    FormShow();
+}
+
+bool TForm::CreateChildWindow() {
+    Display* d = fl_display;
+    Window parent = ParentWindow;
+    unsigned long errors = XErrorCount();
+    XWindowAttributes pa;
+    if (!XGetWindowAttributes(d, parent, &pa) || XErrorCount() != errors)
+        return false;
+    FWindow = std::make_unique<TWindow>(*this, Left, Top, Width, Height);
+    FWindow->border(0);
+    XSetWindowAttributes attr{};
+    attr.colormap = fl_colormap;
+    attr.border_pixel = 0;
+    attr.bit_gravity = NorthWestGravity;
+    // A child of the root is a top-level window; no window manager may frame it.
+    attr.override_redirect = parent == pa.root;
+    attr.event_mask = ExposureMask | StructureNotifyMask;
+    if (AcceptInput)
+        attr.event_mask |= KeyPressMask | KeyReleaseMask | KeymapStateMask | FocusChangeMask |
+                           ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
+                           PointerMotionMask;
+    Window xid = XCreateWindow(
+        d, parent, Left, Top, unsigned(std::max(Width, 1)), unsigned(std::max(Height, 1)), 0,
+        fl_visual->depth, InputOutput, fl_visual->visual,
+        CWColormap | CWBorderPixel | CWBitGravity | CWEventMask | CWOverrideRedirect, &attr);
+    XSync(d, False);
+    if (xid == 0 || XErrorCount() != errors) {
+        FWindow.reset();
+        return false;
+    }
+    Fl_X::set_xid(FWindow.get(), xid);
+    FWindow->set_visible();
+    // The parent's resizing and destruction come to us as structure events.
+    XSelectInput(d, parent, pa.your_event_mask | StructureNotifyMask);
+    XMapWindow(d, xid);
+    XSync(d, False);
+    return true;
+}
+
+int TForm::SystemHandler(void* event, void*) {
+    const XEvent* e = static_cast<const XEvent*>(event);
+    // Handlers may close forms, which changes the list.
+    std::vector<TForm*> forms = LiveForms();
+    for (TForm* f : forms) {
+        if (!f->FWindow || f->FClosing ||
+            std::find(LiveForms().begin(), LiveForms().end(), f) == LiveForms().end())
+            continue;
+        if (e->type == ConfigureNotify && f->ParentWindow != 0 &&
+            e->xconfigure.window == f->ParentWindow)
+            f->ParentChanged(e->xconfigure.width, e->xconfigure.height);
+        else if (e->type == DestroyNotify &&
+                 ((f->ParentWindow != 0 && e->xdestroywindow.window == f->ParentWindow) ||
+                  e->xdestroywindow.window == f->Handle()))
+            f->Close();
+    }
+    return 0;
+}
+
+void TForm::TryGrab(void* data) {
+    auto* form = static_cast<TForm*>(data);
+    if (!form->Visible() || form->FGrabbed)
+        return;
+    if (GrabKeyboardAndPointer(form->Handle())) {
+        form->FGrabbed = true;
+        return;
+    }
+    if (++form->FGrabTries < GrabTries)
+        Fl::repeat_timeout(GrabRetry, TryGrab, form);
+}
+
+// X tells a foreign parent's resizing and destruction by structure events (SystemHandler).
+void TForm::WatchParent(void*) {}
+
+void TForm::ParentChanged(int width, int height) {
+    if (FWindow && (width != FWindow->w() || height != FWindow->h()))
+        FWindow->resize(Left, Top, width, height);
+}
+
+uint32_t TForm::Handle() const {
+    return FWindow && FWindow->shown() ? uint32_t(fl_xid(FWindow.get())) : 0;
+}
+
+} // namespace platform::ui
