@@ -320,9 +320,14 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         out.append(text, line.End, std::string::npos);
     } else if (const Parsed::Section* s = p.Find(sec)) {
         const Parsed::Line& last = p.Lines[s->LastLine];
-        out.append(text, 0, last.Next);
-        if (last.Next == last.End)
+        // The file's last line may lack its line feed, with or without a carriage return: a
+        // lone return is no line break, so the new key would join that line's value.
+        if (last.Next == 0 || text[last.Next - 1] != '\n') {
+            out.append(text, 0, last.End);
             out += p.Eol;
+        } else {
+            out.append(text, 0, last.Next);
+        }
         out += name + "=" + val + p.Eol;
         out.append(text, last.Next, std::string::npos);
     } else {

@@ -42,6 +42,22 @@ TEST(FuzzFindings, WrittenValuesReadBackExactly) {
     EXPECT_NE(testsupport::ReadFile(tmp.Path("a.ini")).find("Key=plain text\n"), std::string::npos);
 }
 
+// A key added to a section whose last line ends the file with a lone carriage return (no line
+// feed) was put on that same line, so it became part of the value before it.
+TEST(FuzzFindings, AKeyAddedAfterAnUnterminatedLastLineStartsALineOfItsOwn) {
+    testsupport::TempFolder tmp;
+    for (const std::string text : {"[Set]\r\nA=x\r", "[Set]\nA=x", "[Set]\r\nA=x\r\n", "[Set]\r"}) {
+        const std::string path = tmp.Write("a.ini", text);
+        platform::TIniFile ini(path);
+        ini.WriteString("Set", "B", "y");
+        platform::TIniFile again(path);
+        EXPECT_EQ(again.ReadString("Set", "A", "-"),
+                  text.find("A=") == std::string::npos ? "-" : "x")
+            << testing::PrintToString(text);
+        EXPECT_EQ(again.ReadString("Set", "B", "-"), "y") << testing::PrintToString(text);
+    }
+}
+
 // A JPEG header of a few hundred bytes naming a picture of hundreds of megapixels made the
 // reader clear a bitmap of that size before finding the data missing. Flat pictures, which
 // compress best, still load at sizes their bytes can hold.
