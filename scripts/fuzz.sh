@@ -93,6 +93,8 @@ if [ ! -d "$seeds/tiff" ]; then
     "$seeds/exif/oriented.jpg"
   rm "$src"
 fi
+# Inputs that once broke a reader stay among its seeds.
+cp -u tests/reliability/fixtures/*.heic "$seeds/heif/"
 if [ ! -d "$seeds/mp3" ]; then
   mkdir -p "$seeds/mp3"
   sox -q -n -r 22050 -c 1 "$seeds/mp3.wav" synth 0.3 sine 440

@@ -1,6 +1,7 @@
 // Faults the fuzz targets (fuzz/) found, each kept here as a fixture of the ordinary suite.
 #include "gfx/CodecFixtures.h"
 #include "gfx/Codecs.h"
+#include "gfx/Heif.h"
 #include "platform/DirSearch.h"
 #include "platform/IniFile.h"
 #include "settings/SettingsFixture.h"
@@ -77,6 +78,15 @@ TEST(FuzzFindings, AShortJpegNamingAHugeSizeIsRefusedBeforeAllocating) {
         testsupport::WriteJpeg(path, gfx::Bitmap(side, side, gfx::RGB(90, 90, 90)), 50, false);
         EXPECT_EQ(gfx::LoadJpeg(path).Width(), side);
     }
+}
+
+// A 675-byte HEIF file whose picture is put together from a grid: its size property says
+// 24 x 16, the grid's own description 24950 x 34609, and the decoder allocated gigabytes for
+// the latter. The grid's size is now held to the pixel limit before anything is decoded.
+TEST(FuzzFindings, AHeifGridNamingGigapixelsIsRefusedBeforeDecoding) {
+    const std::string fixture = std::string(IMAGESAVER_SOURCE_DIR) +
+                                "/tests/reliability/fixtures/heif-grid-claims-gigapixels.heic";
+    EXPECT_THROW(gfx::LoadHeif(fixture, 0), gfx::PictureTooLarge);
 }
 
 // The same for a GIF whose first frame names 16000 x 16000 pixels in 31 bytes: its canvas was
