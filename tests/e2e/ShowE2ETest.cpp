@@ -148,18 +148,25 @@ INSTANTIATE_TEST_SUITE_P(
         TExitRow{"ClicksOffLeavesKeys", "MousePress=0", {"click 1", "click 3"}, "key a"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Moves of the pointer along a row, each given time to arrive as an event of its own: moves
+// that reach a busy program together may come to it as one.
+std::string PointerMoves(int count, int x, int y) {
+    std::string cmd;
+    for (int i = 0; i < count; ++i)
+        cmd += "mousemove " + std::to_string(x + 10 * i) + " " + std::to_string(y) + " sleep 0.05 ";
+    return cmd;
+}
+
 TEST_F(E2EShowTest, SixMouseMovesAreToleratedAndMoreEndTheShow) {
     WriteSettings("MouseMove=1");
     auto show = StartShow();
-    X.XDo("mousemove 300 300 mousemove 310 300 mousemove 320 300 mousemove 330 300 "
-          "mousemove 340 300 mousemove 350 300");
+    X.XDo(PointerMoves(6, 300, 300));
     Settle();
     ASSERT_TRUE(show->Running());
     // The tolerance starts again every two seconds, not aligned to the moves, so a burst of
     // seven can straddle a reset; a second burst cannot straddle another.
     for (int burst = 0; burst < 2 && show->Running(); ++burst) {
-        X.XDo("mousemove 400 400 mousemove 410 400 mousemove 420 400 mousemove 430 400 "
-              "mousemove 440 400 mousemove 450 400 mousemove 460 400");
+        X.XDo(PointerMoves(7, 400, 400));
         WaitFor([&] { return !show->Running(); }, 1000);
     }
     EXPECT_EQ(show->WaitExit(), 0);
