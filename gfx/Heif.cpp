@@ -72,7 +72,6 @@ public:
         return v;
     }
 
-    size_t Size() const { return FSize; }
 
 private:
     const uint8_t* FData;
@@ -84,106 +83,107 @@ constexpr uint32_t FourCC(const char (&s)[5]) {
            uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
 }
 
+// The type of an item, from the item information box; 0 when the item is not listed.
+uint32_t ItemType(const TBoxReader& r, const TBoxReader::TBox& iinf, uint64_t item) {
+    const uint64_t version = r.Be(iinf.Body, 1);
+    size_t pos = iinf.Body + 4 + (version == 0 ? 2 : 4);
+    TBoxReader::TBox infe;
+    while (r.Next(pos, iinf.End, infe)) {
+        const size_t e = infe.Body;
+        const uint64_t v = r.Be(e, 1);
+        if (infe.Type != FourCC("infe") || v < 2)
+            continue;
+        const size_t idSize = v == 2 ? 2 : 4;
+        if (e + 4 + idSize + 2 + 4 <= infe.End && r.Be(e + 4, idSize) == item)
+            return uint32_t(r.Be(e + 4 + idSize + 2, 4));
+    }
+    return 0;
+}
+
+// Where an item's data starts, from the item location box: its first extent, as an offset
+// into the file (construction method 0) or into the item data box (1).
+struct TItemPlace {
+    uint64_t Offset = 0, Length = 0;
+    int Method = 0;
+};
+
+bool ItemPlace(const TBoxReader& r, const TBoxReader::TBox& iloc, uint64_t item,
+               TItemPlace& place) {
+    const size_t b = iloc.Body;
+    const uint64_t version = r.Be(b, 1);
+    if (version > 2 || b + 8 > iloc.End)
+        return false;
+    const size_t offsetSize = r.Be(b + 4, 1) >> 4, lengthSize = r.Be(b + 4, 1) & 15;
+    const size_t baseSize = r.Be(b + 5, 1) >> 4;
+    const size_t indexSize = version >= 1 ? r.Be(b + 5, 1) & 15 : 0;
+    const size_t idSize = version < 2 ? 2 : 4;
+    size_t p = b + 6;
+    const uint64_t items = r.Be(p, idSize);
+    p += idSize;
+    for (uint64_t i = 0; i < items && p < iloc.End; ++i) {
+        const uint64_t id = r.Be(p, idSize);
+        p += idSize;
+        int method = 0;
+        if (version >= 1) {
+            method = int(r.Be(p, 2) & 15);
+            p += 2;
+        }
+        p += 2; // data reference index
+        const uint64_t base = r.Be(p, baseSize);
+        p += baseSize;
+        const uint64_t extents = r.Be(p, 2);
+        p += 2;
+        if (id == item && extents > 0) {
+            p += indexSize;
+            place = {base + r.Be(p, offsetSize), r.Be(p + offsetSize, lengthSize), method};
+            return true;
+        }
+        p += extents * (indexSize + offsetSize + lengthSize);
+    }
+    return false;
+}
+
 // The output size of the primary picture when it is a grid; false when it is none or the
 // boxes cannot be followed (libheif then judges the file on its own).
 bool PrimaryGridSize(const uint8_t* data, size_t size, int64_t& width, int64_t& height) {
     TBoxReader r(data, size);
-    TBoxReader::TBox box, meta;
+    TBoxReader::TBox box, meta, pitm, iinf, iloc, idat;
     size_t pos = 0;
-    bool found = false;
-    while (!found && r.Next(pos, size, box))
-        if (box.Type == FourCC("meta")) {
+    while (meta.End == 0 && r.Next(pos, size, box))
+        if (box.Type == FourCC("meta"))
             meta = box;
-            found = true;
-        }
-    if (!found || meta.End - meta.Body < 4)
+    if (meta.End - meta.Body < 4)
         return false;
-    uint64_t primary = 0;
-    bool isGrid = false, located = false;
-    uint64_t offset = 0, length = 0;
-    int method = 0;
-    TBoxReader::TBox idat;
-    // Two passes: the item that is primary is only known once pitm is read, wherever it is.
-    for (int pass = 0; pass < 2; ++pass) {
-        pos = meta.Body + 4; // meta is a full box
-        while (r.Next(pos, meta.End, box)) {
-            const size_t b = box.Body;
-            const uint64_t version = r.Be(b, 1);
-            if (box.Type == FourCC("pitm") && pass == 0) {
-                primary = version == 0 ? r.Be(b + 4, 2) : r.Be(b + 4, 4);
-            } else if (box.Type == FourCC("idat")) {
-                idat = box;
-            } else if (box.Type == FourCC("iinf") && pass == 1) {
-                size_t entries = b + 4 + (version == 0 ? 2 : 4);
-                TBoxReader::TBox infe;
-                while (r.Next(entries, box.End, infe)) {
-                    const size_t e = infe.Body;
-                    const uint64_t v = r.Be(e, 1);
-                    if (infe.Type != FourCC("infe") || v < 2)
-                        continue;
-                    const size_t idSize = v == 2 ? 2 : 4;
-                    if (e + 4 + idSize + 2 + 4 > infe.End)
-                        continue;
-                    if (r.Be(e + 4, idSize) == primary)
-                        isGrid = r.Be(e + 4 + idSize + 2, 4) == FourCC("grid");
-                }
-            } else if (box.Type == FourCC("iloc") && pass == 1) {
-                if (version > 2 || b + 8 > box.End)
-                    continue;
-                const size_t offsetSize = r.Be(b + 4, 1) >> 4, lengthSize = r.Be(b + 4, 1) & 15;
-                const size_t baseSize = r.Be(b + 5, 1) >> 4;
-                const size_t indexSize = version >= 1 ? r.Be(b + 5, 1) & 15 : 0;
-                const size_t idSize = version < 2 ? 2 : 4;
-                size_t p = b + 6;
-                const uint64_t items = r.Be(p, idSize);
-                p += idSize;
-                for (uint64_t i = 0; i < items && p < box.End; ++i) {
-                    const uint64_t id = r.Be(p, idSize);
-                    p += idSize;
-                    int itemMethod = 0;
-                    if (version >= 1) {
-                        itemMethod = int(r.Be(p, 2) & 15);
-                        p += 2;
-                    }
-                    p += 2; // data reference index
-                    const uint64_t base = r.Be(p, baseSize);
-                    p += baseSize;
-                    const uint64_t extents = r.Be(p, 2);
-                    p += 2;
-                    for (uint64_t x = 0; x < extents && p < box.End; ++x) {
-                        p += indexSize;
-                        const uint64_t extentOffset = r.Be(p, offsetSize);
-                        p += offsetSize;
-                        const uint64_t extentLength = r.Be(p, lengthSize);
-                        p += lengthSize;
-                        if (id == primary && x == 0) {
-                            offset = base + extentOffset;
-                            length = extentLength;
-                            method = itemMethod;
-                            located = true;
-                        }
-                    }
-                }
-            }
-        }
+    pos = meta.Body + 4; // meta is a full box
+    while (r.Next(pos, meta.End, box)) {
+        if (box.Type == FourCC("pitm"))
+            pitm = box;
+        else if (box.Type == FourCC("iinf"))
+            iinf = box;
+        else if (box.Type == FourCC("iloc"))
+            iloc = box;
+        else if (box.Type == FourCC("idat"))
+            idat = box;
     }
-    if (!isGrid || !located || (method != 0 && method != 1))
+    if (pitm.End == 0 || iinf.End == 0 || iloc.End == 0)
         return false;
-    // Construction method 0 places the data in the file, 1 in the item data box.
+    const uint64_t primary = r.Be(pitm.Body + 4, r.Be(pitm.Body, 1) == 0 ? 2 : 4);
+    TItemPlace place;
+    if (ItemType(r, iinf, primary) != FourCC("grid") || !ItemPlace(r, iloc, primary, place))
+        return false;
     size_t start = 0, end = size;
-    if (method == 1) {
-        if (idat.End == 0)
-            return false;
+    if (place.Method == 1 && idat.End != 0) {
         start = idat.Body;
         end = idat.End;
+    } else if (place.Method != 0) {
+        return false;
     }
-    if (offset > end - start)
+    if (place.Offset > end - start)
         return false;
-    const size_t at = start + size_t(offset);
+    const size_t at = start + size_t(place.Offset);
     const size_t available = end - at;
-    const size_t have = length == 0 || length > available ? available : size_t(length);
-    if (have < 8)
-        return false;
+    const size_t have =
+        place.Length == 0 || place.Length > available ? available : size_t(place.Length);
     // version, flags, rows - 1, columns - 1, then the output size in 16 or 32 bits.
     const size_t field = (r.Be(at + 1, 1) & 1) ? 4 : 2;
     if (have < 4 + 2 * field)

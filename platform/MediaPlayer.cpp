@@ -38,16 +38,8 @@ void ReportCompletion(const std::shared_ptr<TMediaPlayer::TState>& state, TMPNot
             std::lock_guard lock(HookLock);
             owner = state->Owner;
         }
-        if (!owner)
-            return;
-        owner->NotifyValue = value;
-        if (owner->OnNotify) {
-            try {
-                owner->OnNotify(owner);
-            } catch (...) {
-                // A completion handler has nobody above it to report to.
-            }
-        }
+        if (owner)
+            owner->ReportNotify(value);
     });
 }
 

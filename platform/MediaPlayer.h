@@ -37,6 +37,18 @@ public:
     // The kind of the completion being reported.
     TMPNotifyValues NotifyValue = TMPNotifyValues::nvSuccessful;
 
+    // Reports a completion (on the main thread): sets NotifyValue and calls OnNotify, whose
+    // exceptions end here, since a completion handler has nobody above it to report to.
+    void ReportNotify(TMPNotifyValues value) {
+        NotifyValue = value;
+        if (OnNotify) {
+            try {
+                OnNotify(this);
+            } catch (...) {
+            }
+        }
+    }
+
     // The state a play shares with the mixer's completion hook.
     struct TState;
 

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Desktop.h"
 #include "platform/ui/FormWindow.h"
+#include "platform/ui/Monitors.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
@@ -12,6 +13,21 @@
 #include <vector>
 
 namespace platform::ui {
+
+gfx::Rect TForm::MaximizedArea() const {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (BorderStyle != bsNone) {
+        Fl::screen_work_area(x, y, w, h);
+        return {x, y, x + w, y + h};
+    }
+    if (CoverAllMonitors) {
+        std::vector<gfx::Rect> monitors = MonitorRects();
+        if (monitors.size() > 1)
+            return MonitorsBounds(monitors);
+    }
+    Fl::screen_xywh(x, y, w, h);
+    return {x, y, x + w, y + h};
+}
 
 namespace {
 

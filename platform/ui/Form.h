@@ -90,6 +90,9 @@ private:
     friend class TWindow;
 
     bool CreateChildWindow();
+    // The area a maximized form covers: the screen (or every monitor) without a border, the
+    // work area with one.
+    gfx::Rect MaximizedArea() const;
     void DrawWindow();
     void ParentChanged(int width, int height);
     void CursorChanged(bool visible);

@@ -10,6 +10,10 @@ class TForm;
 // (which hands input to TApplication::FilterMessage); false when there is no display.
 bool OpenWindowSystem();
 
+// Moves the system's cursor display count one up or down from count and returns the new
+// count (the Windows call keeps a count of its own; X has none to keep).
+int SystemShowCursor(bool show, int count);
+
 // The form whose TApplication::Run is running; null outside Run.
 TForm* RunningMainForm();
 

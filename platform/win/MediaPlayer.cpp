@@ -76,16 +76,8 @@ void ReportCompletion(const std::shared_ptr<TMediaPlayer::TState>& state, TMPNot
             std::lock_guard lock(Lock);
             owner = state->Owner;
         }
-        if (!owner)
-            return;
-        owner->NotifyValue = value;
-        if (owner->OnNotify) {
-            try {
-                owner->OnNotify(owner);
-            } catch (...) {
-                // A completion handler has nobody above it to report to.
-            }
-        }
+        if (owner)
+            owner->ReportNotify(value);
     });
 }
 

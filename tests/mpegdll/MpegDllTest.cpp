@@ -17,68 +17,15 @@
 
 namespace {
 
-using OpenCb = void (*)(void*, uint8_t*, void**);
-using CloseCb = void (*)(void*, void*);
-using RestartCb = void (*)(void*, void*, uint8_t*);
-using ReadCb = void (*)(void*, void*, void*, int32_t, int32_t*, uint8_t*);
-using SeekCb = void (*)(void*, void*, int32_t, int32_t, int32_t*);
-using SizeCb = void (*)(void*, void*, int32_t*);
-
-struct Lib {
-    int32_t (*init)();
-    int32_t (*Open)(const char*, int32_t, OpenCb, CloseCb, RestartCb, ReadCb, SeekCb, SizeCb,
-                    void*);
-    void (*Pause)(int32_t);
-    void (*Restart)();
-    void (*Stop)();
-    void (*SetPriority)(int32_t);
-    void (*SetOutputDevice)(int32_t, const char*);
-    int32_t (*Play)(int32_t, int32_t, uint8_t*);
-    void (*Close)();
-    int32_t (*GetPlayerMode)();
-    int32_t (*GetCurrentPos)();
-    int32_t (*GetLength)();
-    int32_t (*LastError)();
-};
-
 std::string LibraryFolder() {
     std::string bin = IMAGESAVER_BINARY;
     return bin.substr(0, bin.find_last_of('/') + 1);
 }
 
-const Lib& TheLib() {
-    static Lib lib = [] {
-        Lib l{};
-        platform::TLibraryHandle h = platform::LoadDynamicLibrary(LibraryFolder() + "mpegdll.dll");
-        if (!h)
-            throw std::runtime_error("decoder library not found in " + LibraryFolder());
-        auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-                platform::GetLibrarySymbol(h, name));
-            if (!fn)
-                throw std::runtime_error(std::string("missing export ") + name);
-        };
-        get(l.init, "init");
-        get(l.Open, "Open");
-        get(l.Pause, "Pause");
-        get(l.Restart, "Restart");
-        get(l.Stop, "Stop");
-        get(l.SetPriority, "SetPriority");
-        get(l.SetOutputDevice, "SetOutputDevice");
-        get(l.Play, "Play");
-        get(l.Close, "Close");
-        get(l.GetPlayerMode, "GetPlayerMode");
-        get(l.GetCurrentPos, "GetCurrentPos");
-        get(l.GetLength, "GetLength");
-        get(l.LastError, "LastError");
-        return l;
-    }();
+// Loaded once, from beside the program, as the player component loads it.
+const chordfixture::Library& TheLib() {
+    static const chordfixture::Library lib = chordfixture::Load(LibraryFolder() + "mpegdll.dll");
     return lib;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // libmpg123's own decode of a file as 16-bit samples at the stream's rate and channels.
@@ -191,13 +138,13 @@ protected:
         EXPECT_EQ(L.LastError(), 0);
         EXPECT_TRUE(WaitFor([&] { return EndedNow(); }, 10000));
         EXPECT_EQ(L.GetPlayerMode(), 4);
-        return ReadFile(out);
+        return chordfixture::ReadAll(out);
     }
     bool EndedNow() const {
         return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(Ended)).load() != 0;
     }
 
-    const Lib& L = TheLib();
+    const chordfixture::Library& L = TheLib();
     testsupport::TempFolder Dir;
     std::string Tone;
     alignas(4) uint8_t Ended = 0;
@@ -245,7 +192,7 @@ TEST_F(MpegDllTest, StreamModeDecodesTheSameSamples) {
     for (bool nonseekable : {false, true}) {
         SCOPED_TRACE(nonseekable ? "non-seekable" : "seekable");
         MemoryStream s;
-        s.Data = ReadFile(Tone);
+        s.Data = chordfixture::ReadAll(Tone);
         s.Nonseekable = nonseekable;
         ASSERT_EQ(L.Open(nullptr, 1, StreamOpen, StreamClose, StreamRestart, StreamRead, StreamSeek,
                          StreamSize, &s),
@@ -260,7 +207,7 @@ TEST_F(MpegDllTest, StreamModeDecodesTheSameSamples) {
         ASSERT_EQ(L.LastError(), 0);
         ASSERT_TRUE(WaitFor([&] { return EndedNow(); }, 10000));
         EXPECT_EQ(s.Restarts, nonseekable ? 1 : 0);
-        EXPECT_TRUE(ReadFile(Dir.Path("stream.raw")) == ref);
+        EXPECT_TRUE(chordfixture::ReadAll(Dir.Path("stream.raw")) == ref);
         L.Close();
         EXPECT_EQ(s.Closes, 1);
     }
@@ -276,7 +223,7 @@ TEST_F(MpegDllTest, RangeAndRestartPlayExactlyTheAskedPart) {
     L.Restart();
     EXPECT_EQ(L.LastError(), 0);
     ASSERT_TRUE(WaitFor([&] { return EndedNow(); }, 10000));
-    EXPECT_EQ(ReadFile(Dir.Path("part.raw")).size(), 22050u * 4);
+    EXPECT_EQ(chordfixture::ReadAll(Dir.Path("part.raw")).size(), 22050u * 4);
 }
 
 // Real-time play on the sound system (or the silent clock where there is none), with the
@@ -333,7 +280,7 @@ TEST_F(MpegDllTest, PauseHoldsAndStopEndsWithoutTheFlag) {
 }
 
 TEST_F(MpegDllTest, BadInputFailsWithACode) {
-    std::string mp3 = ReadFile(Tone);
+    std::string mp3 = chordfixture::ReadAll(Tone);
     std::string junk(20000, '\0');
     for (size_t i = 0; i < junk.size(); ++i)
         junk[i] = char((i * 7919) % 251 == 0xFF ? 0 : (i * 7919) % 251);

@@ -1,6 +1,7 @@
 // Windows side of the desktop: the system's own cursor count, screen-saver state and
 // foreground window.
 #include "platform/ui/Desktop.h"
+#include "platform/ui/WindowSystem.h"
 
 #include "platform/ui/win/WinWindow.h"
 
@@ -10,32 +11,14 @@ namespace platform::ui {
 
 namespace {
 
-int CursorCount = 0;
-std::function<void(bool)> CursorListener;
 bool SaverRunning = false;
 
 } // namespace
 
-int ShowCursor(bool show) {
-    bool wasVisible = CursorCount >= 0;
+int SystemShowCursor(bool show, int) {
     // The system keeps the count (per thread, starting at 0 where a mouse is installed); ours
     // follows it so the forms know.
-    CursorCount = ::ShowCursor(show ? TRUE : FALSE);
-    if (CursorListener && wasVisible != (CursorCount >= 0))
-        CursorListener(CursorCount >= 0);
-    return CursorCount;
-}
-
-int CursorDisplayCount() {
-    return CursorCount;
-}
-
-bool CursorVisible() {
-    return CursorCount >= 0;
-}
-
-void SetCursorVisibilityListener(std::function<void(bool)> listener) {
-    CursorListener = std::move(listener);
+    return ::ShowCursor(show ? TRUE : FALSE);
 }
 
 void SetScreenSaverRunning(bool running) {

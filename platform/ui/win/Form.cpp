@@ -7,7 +7,6 @@
 #include "gfx/PixelFormat.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FormWindow.h"
-#include "platform/ui/Monitors.h"
 #include "platform/ui/win/WinWindow.h"
 
 #include <FL/Fl.H>
@@ -69,21 +68,10 @@ void TForm::Show() {
         FWindow = std::make_unique<TWindow>(*this, Left, Top, Width, Height);
         if (BorderStyle == bsNone)
             FWindow->border(0);
-        int x = Left, y = Top, w = Width, h = Height;
+        gfx::Rect area{Left, Top, Left + Width, Top + Height};
         if (WindowState == wsMaximized) {
-            if (BorderStyle == bsNone) {
-                Fl::screen_xywh(x, y, w, h);
-                if (CoverAllMonitors) {
-                    std::vector<gfx::Rect> monitors = MonitorRects();
-                    if (monitors.size() > 1) {
-                        gfx::Rect all = MonitorsBounds(monitors);
-                        x = all.Left, y = all.Top, w = all.Width(), h = all.Height();
-                    }
-                }
-            } else {
-                Fl::screen_work_area(x, y, w, h);
-            }
-            FWindow->resize(x, y, w, h);
+            area = MaximizedArea();
+            FWindow->resize(area.Left, area.Top, area.Width(), area.Height());
             FWindow->KeepPosition();
         }
         FWindow->show();
@@ -91,7 +79,8 @@ void TForm::Show() {
         if (BorderStyle == bsNone && WindowState == wsMaximized) {
             // A borderless window of the toolkit is a pop-up without a taskbar entry; on top
             // of every other window, it covers the taskbar as well.
-            SetWindowPos(window, GrabInput ? HWND_TOPMOST : HWND_TOP, x, y, w, h, SWP_SHOWWINDOW);
+            SetWindowPos(window, GrabInput ? HWND_TOPMOST : HWND_TOP, area.Left, area.Top,
+                         area.Width(), area.Height(), SWP_SHOWWINDOW);
         }
         if (GrabInput) {
             FGrabTries = 0;

@@ -1,4 +1,5 @@
 #include "platform/ui/Desktop.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/ui/x11/XDisplay.h"
 
 #include <FL/x.H>
@@ -43,9 +44,6 @@ bool WindowExists(Display* d, Window w) {
     Status ok = XGetWindowAttributes(d, w, &attributes);
     return ok != 0 && ErrorCount == before;
 }
-
-int CursorCount = 0;
-std::function<void(bool)> CursorListener;
 
 // The server is gone (killed, or our connection cut): nothing is left to draw on or to give
 // back, and the server dropped our grabs and our hold on its blanking with the connection.
@@ -154,24 +152,8 @@ unsigned long XErrorCount() {
     return ErrorCount;
 }
 
-int ShowCursor(bool show) {
-    bool wasVisible = CursorCount >= 0;
-    CursorCount += show ? 1 : -1;
-    if (CursorListener && wasVisible != (CursorCount >= 0))
-        CursorListener(CursorCount >= 0);
-    return CursorCount;
-}
-
-int CursorDisplayCount() {
-    return CursorCount;
-}
-
-bool CursorVisible() {
-    return CursorCount >= 0;
-}
-
-void SetCursorVisibilityListener(std::function<void(bool)> listener) {
-    CursorListener = std::move(listener);
+int SystemShowCursor(bool show, int count) {
+    return count + (show ? 1 : -1);
 }
 
 void SetScreenSaverRunning(bool running) {

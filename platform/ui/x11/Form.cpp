@@ -6,7 +6,6 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Desktop.h"
-#include "platform/ui/Monitors.h"
 
 #include "gfx/PixelFormat.h"
 #include "platform/ui/x11/XDisplay.h"
@@ -177,17 +176,9 @@ void TForm::Show() {
         if (BorderStyle == bsNone)
             FWindow->border(0);
         if (WindowState == wsMaximized) {
-            int x = 0, y = 0, w = 0, h = 0;
+            const gfx::Rect area = MaximizedArea();
+            FWindow->resize(area.Left, area.Top, area.Width(), area.Height());
             if (BorderStyle == bsNone) {
-                Fl::screen_xywh(x, y, w, h);
-                if (CoverAllMonitors) {
-                    std::vector<gfx::Rect> monitors = MonitorRects();
-                    if (monitors.size() > 1) {
-                        gfx::Rect all = MonitorsBounds(monitors);
-                        x = all.Left, y = all.Top, w = all.Width(), h = all.Height();
-                    }
-                }
-                FWindow->resize(x, y, w, h);
                 // A window that takes the input outright is no window manager's business:
                 // unmanaged, it lies above every panel and dock as it is mapped (some window
                 // managers keep docks above a full-screen window that is not focused) and
@@ -196,9 +187,6 @@ void TForm::Show() {
                     FWindow->set_override();
                 else
                     FWindow->fullscreen();
-            } else {
-                Fl::screen_work_area(x, y, w, h);
-                FWindow->resize(x, y, w, h);
             }
         }
         FWindow->show();
