@@ -72,7 +72,6 @@ public:
         return v;
     }
 
-
 private:
     const uint8_t* FData;
     size_t FSize;
