@@ -8,7 +8,7 @@
 # ROOT (default: a new folder under /var/tmp) is made with debootstrap when it does not exist
 # yet; an existing ROOT is reused as it is (handy when repeating a run). The current commit
 # (git archive HEAD, so uncommitted changes are left out) is copied to /src inside it, and
-# scripts/test.sh runs there as root with an empty environment apart from QUICK and CI.
+# scripts/test.sh runs there as root with an empty environment apart from QUICK, WINDOWS and CI.
 # Needs root, debootstrap and the network to Debian's mirror. CCACHE_FROM=DIR lends a compiler
 # cache folder of this machine to the build inside (only speed: its entries are keyed on the
 # compiler and every header, which come from the root's own packages).
@@ -45,8 +45,8 @@ rm -rf "$ROOT/src"
 mkdir -p "$ROOT/src"
 git archive HEAD | tar -x -C "$ROOT/src"
 
-echo "== scripts/test.sh inside the root (QUICK=${QUICK:-0})"
+echo "== scripts/test.sh inside the root (QUICK=${QUICK:-0} WINDOWS=${WINDOWS:-1})"
 # A bare environment: the root's own empty home, no locale, no display, no font configuration.
 chroot "$ROOT" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-  QUICK="${QUICK:-0}" CI=true /bin/bash -c 'cd /src && scripts/test.sh'
+  QUICK="${QUICK:-0}" WINDOWS="${WINDOWS:-1}" CI=true /bin/bash -c 'cd /src && scripts/test.sh'
 echo "== clean root: all passed"
