@@ -100,13 +100,15 @@ uint32_t ItemType(const TBoxReader& r, const TBoxReader::TBox& iinf, uint64_t it
 }
 
 // Where an item's data starts, from the item location box: its first extent, as an offset
-// into the file (construction method 0) or into the item data box (1).
+// into the file (construction method 0) or into the item data box (1). withIndex says whether
+// the extents carry the index the box's header sizes: the decoder can pass over it, so a file
+// may be read either way.
 struct TItemPlace {
     uint64_t Offset = 0, Length = 0;
     int Method = 0;
 };
 
-bool ItemPlace(const TBoxReader& r, const TBoxReader::TBox& iloc, uint64_t item,
+bool ItemPlace(const TBoxReader& r, const TBoxReader::TBox& iloc, uint64_t item, bool withIndex,
                TItemPlace& place) {
     const size_t b = iloc.Body;
     const uint64_t version = r.Be(b, 1);
@@ -114,7 +116,7 @@ bool ItemPlace(const TBoxReader& r, const TBoxReader::TBox& iloc, uint64_t item,
         return false;
     const size_t offsetSize = r.Be(b + 4, 1) >> 4, lengthSize = r.Be(b + 4, 1) & 15;
     const size_t baseSize = r.Be(b + 5, 1) >> 4;
-    const size_t indexSize = version >= 1 ? r.Be(b + 5, 1) & 15 : 0;
+    const size_t indexSize = version >= 1 && withIndex ? r.Be(b + 5, 1) & 15 : 0;
     const size_t idSize = version < 2 ? 2 : 4;
     size_t p = b + 6;
     const uint64_t items = r.Be(p, idSize);
@@ -142,9 +144,11 @@ bool ItemPlace(const TBoxReader& r, const TBoxReader::TBox& iloc, uint64_t item,
     return false;
 }
 
-// The output size of the primary picture when it is a grid; false when it is none or the
-// boxes cannot be followed (libheif then judges the file on its own).
-bool PrimaryGridSize(const uint8_t* data, size_t size, int64_t& width, int64_t& height) {
+// The output size of the primary picture when it is a grid, read with or without the extents'
+// index; false when it is none or the boxes cannot be followed (libheif then judges the file
+// on its own).
+bool PrimaryGridSize(const uint8_t* data, size_t size, bool withIndex, int64_t& width,
+                     int64_t& height) {
     TBoxReader r(data, size);
     TBoxReader::TBox box, meta, pitm, iinf, iloc, idat;
     size_t pos = 0;
@@ -168,7 +172,8 @@ bool PrimaryGridSize(const uint8_t* data, size_t size, int64_t& width, int64_t& 
         return false;
     const uint64_t primary = r.Be(pitm.Body + 4, r.Be(pitm.Body, 1) == 0 ? 2 : 4);
     TItemPlace place;
-    if (ItemType(r, iinf, primary) != FourCC("grid") || !ItemPlace(r, iloc, primary, place))
+    if (ItemType(r, iinf, primary) != FourCC("grid") ||
+        !ItemPlace(r, iloc, primary, withIndex, place))
         return false;
     size_t start = 0, end = size;
     if (place.Method == 1 && idat.End != 0) {
@@ -213,9 +218,11 @@ Bitmap DecodeHeif(const uint8_t* data, size_t size, TColor background) {
     if (w <= 0 || h <= 0)
         codec::Fail("bad HEIF size");
     CheckPictureSize(w, h);
-    int64_t gridWidth = 0, gridHeight = 0;
-    if (PrimaryGridSize(data, size, gridWidth, gridHeight))
-        CheckPictureSize(gridWidth, gridHeight);
+    for (const bool withIndex : {true, false}) {
+        int64_t gridWidth = 0, gridHeight = 0;
+        if (PrimaryGridSize(data, size, withIndex, gridWidth, gridHeight))
+            CheckPictureSize(gridWidth, gridHeight);
+    }
     heif_image* rawImage = nullptr;
     Check(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
                             heif_chroma_interleaved_RGBA, nullptr));

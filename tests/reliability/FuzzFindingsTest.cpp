@@ -83,10 +83,15 @@ TEST(FuzzFindings, AShortJpegNamingAHugeSizeIsRefusedBeforeAllocating) {
 // A 675-byte HEIF file whose picture is put together from a grid: its size property says
 // 24 x 16, the grid's own description 24950 x 34609, and the decoder allocated gigabytes for
 // the latter. The grid's size is now held to the pixel limit before anything is decoded.
+// The second file (871 bytes, 58624 x 59647) gives its item locations an extent index that
+// the decoder passes over, so the grid is only found when the locations are read without it.
 TEST(FuzzFindings, AHeifGridNamingGigapixelsIsRefusedBeforeDecoding) {
-    const std::string fixture = std::string(IMAGESAVER_SOURCE_DIR) +
-                                "/tests/reliability/fixtures/heif-grid-claims-gigapixels.heic";
-    EXPECT_THROW(gfx::LoadHeif(fixture, 0), gfx::PictureTooLarge);
+    for (const char* name :
+         {"heif-grid-claims-gigapixels.heic", "heif-grid-hidden-behind-an-extent-index.heic"}) {
+        const std::string fixture =
+            std::string(IMAGESAVER_SOURCE_DIR) + "/tests/reliability/fixtures/" + name;
+        EXPECT_THROW(gfx::LoadHeif(fixture, 0), gfx::PictureTooLarge) << name;
+    }
 }
 
 // The same for a GIF whose first frame names 16000 x 16000 pixels in 31 bytes: its canvas was
