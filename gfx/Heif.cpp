@@ -144,11 +144,10 @@ bool ItemPlace(const TBoxReader& r, const TBoxReader::TBox& iloc, uint64_t item,
     return false;
 }
 
-// The output size of the primary picture when it is a grid, read with or without the extents'
-// index; false when it is none or the boxes cannot be followed (libheif then judges the file
-// on its own).
-bool PrimaryGridSize(const uint8_t* data, size_t size, bool withIndex, int64_t& width,
-                     int64_t& height) {
+// The output size of the primary picture when it is a grid, the larger of its readings with
+// and without the extents' index; false when it is none or the boxes cannot be followed
+// (libheif then judges the file on its own).
+bool PrimaryGridSize(const uint8_t* data, size_t size, int64_t& width, int64_t& height) {
     TBoxReader r(data, size);
     TBoxReader::TBox box, meta, pitm, iinf, iloc, idat;
     size_t pos = 0;
@@ -171,30 +170,38 @@ bool PrimaryGridSize(const uint8_t* data, size_t size, bool withIndex, int64_t& 
     if (pitm.End == 0 || iinf.End == 0 || iloc.End == 0)
         return false;
     const uint64_t primary = r.Be(pitm.Body + 4, r.Be(pitm.Body, 1) == 0 ? 2 : 4);
-    TItemPlace place;
-    if (ItemType(r, iinf, primary) != FourCC("grid") ||
-        !ItemPlace(r, iloc, primary, withIndex, place))
+    if (ItemType(r, iinf, primary) != FourCC("grid"))
         return false;
-    size_t start = 0, end = size;
-    if (place.Method == 1 && idat.End != 0) {
-        start = idat.Body;
-        end = idat.End;
-    } else if (place.Method != 0) {
-        return false;
+    bool found = false;
+    for (const bool withIndex : {true, false}) {
+        TItemPlace place;
+        if (!ItemPlace(r, iloc, primary, withIndex, place))
+            continue;
+        size_t start = 0, end = size;
+        if (place.Method == 1 && idat.End != 0) {
+            start = idat.Body;
+            end = idat.End;
+        } else if (place.Method != 0) {
+            continue;
+        }
+        if (place.Offset > end - start)
+            continue;
+        const size_t at = start + size_t(place.Offset);
+        const size_t available = end - at;
+        const size_t have =
+            place.Length == 0 || place.Length > available ? available : size_t(place.Length);
+        // version, flags, rows - 1, columns - 1, then the output size in 16 or 32 bits.
+        const size_t field = (r.Be(at + 1, 1) & 1) ? 4 : 2;
+        if (have < 4 + 2 * field)
+            continue;
+        const int64_t w = int64_t(r.Be(at + 4, field)), h = int64_t(r.Be(at + 4 + field, field));
+        if (!found || uint64_t(w) * uint64_t(h) > uint64_t(width) * uint64_t(height)) {
+            width = w;
+            height = h;
+        }
+        found = true;
     }
-    if (place.Offset > end - start)
-        return false;
-    const size_t at = start + size_t(place.Offset);
-    const size_t available = end - at;
-    const size_t have =
-        place.Length == 0 || place.Length > available ? available : size_t(place.Length);
-    // version, flags, rows - 1, columns - 1, then the output size in 16 or 32 bits.
-    const size_t field = (r.Be(at + 1, 1) & 1) ? 4 : 2;
-    if (have < 4 + 2 * field)
-        return false;
-    width = int64_t(r.Be(at + 4, field));
-    height = int64_t(r.Be(at + 4 + field, field));
-    return true;
+    return found;
 }
 
 } // namespace
@@ -218,11 +225,9 @@ Bitmap DecodeHeif(const uint8_t* data, size_t size, TColor background) {
     if (w <= 0 || h <= 0)
         codec::Fail("bad HEIF size");
     CheckPictureSize(w, h);
-    for (const bool withIndex : {true, false}) {
-        int64_t gridWidth = 0, gridHeight = 0;
-        if (PrimaryGridSize(data, size, withIndex, gridWidth, gridHeight))
-            CheckPictureSize(gridWidth, gridHeight);
-    }
+    int64_t gridWidth = 0, gridHeight = 0;
+    if (PrimaryGridSize(data, size, gridWidth, gridHeight))
+        CheckPictureSize(gridWidth, gridHeight);
     heif_image* rawImage = nullptr;
     Check(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
                             heif_chroma_interleaved_RGBA, nullptr));
