@@ -10,7 +10,28 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FUZZ_FINDINGS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FUZZ_FINDINGS_SANITIZED 1
+#endif
+#endif
+
 namespace {
+
+// The bytes of address space this process has mapped.
+[[maybe_unused]] rlim_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * rlim_t(sysconf(_SC_PAGESIZE));
+}
 
 // A star in a mask met a star in a name and was taken as a literal character, so "*.jpg"
 // missed a picture named "*x.jpg" (a legal name on Linux) and "*" missed "*.n".
@@ -85,12 +106,46 @@ TEST(FuzzFindings, AShortJpegNamingAHugeSizeIsRefusedBeforeAllocating) {
 // the latter. The grid's size is now held to the pixel limit before anything is decoded.
 // The second file (871 bytes, 58624 x 59647) gives its item locations an extent index that
 // the decoder passes over, so the grid is only found when the locations are read without it.
+//
+// A decode that gets through is refused afterwards by the picture's size as well, so only a bound
+// on memory tells "before" from "after": each load runs in a child whose address space may grow
+// by 512 MB. The sanitizers reserve terabytes of address space up front, so there the bound is
+// left out and only the refusal is checked.
 TEST(FuzzFindings, AHeifGridNamingGigapixelsIsRefusedBeforeDecoding) {
+    enum Outcome { Refused = 10, OtherError, OutOfMemory, Decoded };
     for (const char* name :
          {"heif-grid-claims-gigapixels.heic", "heif-grid-hidden-behind-an-extent-index.heic"}) {
         const std::string fixture =
             std::string(IMAGESAVER_SOURCE_DIR) + "/tests/reliability/fixtures/" + name;
-        EXPECT_THROW(gfx::LoadHeif(fixture, 0), gfx::PictureTooLarge) << name;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+#if !defined(FUZZ_FINDINGS_SANITIZED)
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = AddressSpaceInUse() + (512u << 20);
+            setrlimit(RLIMIT_AS, &limit);
+#endif
+            try {
+                gfx::LoadHeif(fixture, 0);
+                _exit(Decoded);
+            } catch (const gfx::PictureTooLarge&) {
+                _exit(Refused);
+            } catch (const std::bad_alloc&) {
+                _exit(OutOfMemory);
+            } catch (...) {
+                _exit(OtherError);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << name << ": wait status " << status;
+        static const char* const outcomes[] = {"refused", "another error", "out of memory",
+                                               "decoded"};
+        const int outcome = WEXITSTATUS(status);
+        EXPECT_EQ(outcome, Refused)
+            << name << ": "
+            << (outcome >= Refused && outcome <= Decoded ? outcomes[outcome - Refused]
+                                                         : "unexpected exit");
     }
 }
 
