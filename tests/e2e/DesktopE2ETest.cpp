@@ -1,10 +1,7 @@
 // The real program on desktops as users have them: under a window manager with a panel, under
 // the real xscreensaver daemon, and when the desktop is taken away under it (the process
 // killed, the X server gone, the window destroyed).
-// GoogleTest before the X headers, whose macros (None, Bool, ...) would break it.
-#include <gtest/gtest.h>
-
-#include "XTestSupport.h"
+#include "OnePictureShow.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/dpms.h>
@@ -21,61 +18,21 @@ using namespace xtest;
 
 namespace {
 
-constexpr int ScreenW = 1024, ScreenH = 768;
-
-gfx::Bitmap Pattern(int w, int h) {
-    gfx::Bitmap b(w, h);
-    uint32_t s = 12345;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            s = s * 1664525u + 1013904223u;
-            b.SetPixel(x, y, gfx::RGB(uint8_t(s >> 24), uint8_t(x * 3), uint8_t(y * 5 + 1)));
-        }
-    return b;
-}
-
-// A saver with one 200 x 150 picture, shown with a plain cut, on a private server.
-class TDesktopFixture : public ::testing::Test {
+// The show of one picture with a home folder of its own, which the desktop's programs write to.
+class TDesktopFixture : public TOnePictureShow {
 protected:
     void SetUp() override {
-        Picture = Pattern(200, 150);
-        gfx::SaveBmp(Picture, Saver.Path("first.bmp"));
+        TOnePictureShow::SetUp();
         WriteSettings("");
         fs::create_directories(Saver.Dir() / "home");
     }
 
-    void WriteSettings(const std::string& set) {
-        Saver.WriteSettings("[Set]\n" + set + "\nImageInterval=60\nEffectSpeed=1\nPlayMusic=0\n" +
-                            "[Caption]\nPosition=0\n" + OnlyEffects({}) + "[Pictures]\n" +
-                            Saver.Path("first.bmp") + "=1\n");
-    }
-
-    std::map<std::string, std::string> Env() const {
+    std::map<std::string, std::string> Env() const override {
         auto env = Saver.Env(X);
         env["HOME"] = (Saver.Dir() / "home").string();
         env["NO_AT_BRIDGE"] = "1";
         return env;
     }
-
-    std::unique_ptr<TProcess> Start(std::vector<std::string> args) {
-        args.insert(args.begin(), Saver.Program());
-        return std::make_unique<TProcess>(args, Env());
-    }
-
-    bool PictureCentred() const {
-        return Shows(X.Grab(), Picture, (ScreenW - Picture.Width()) / 2,
-                     (ScreenH - Picture.Height()) / 2);
-    }
-
-    std::unique_ptr<TProcess> StartShow() {
-        auto show = Start({"/s"});
-        EXPECT_TRUE(WaitFor([&] { return PictureCentred(); })) << "the picture never showed";
-        return show;
-    }
-
-    TXvfb X{ScreenW, ScreenH};
-    TSaverFolder Saver;
-    gfx::Bitmap Picture;
 };
 
 // --- Under a window manager with a panel ---------------------------------------------------

@@ -1,9 +1,5 @@
 // The real program under a private X server: what a user sees and how a show ends.
-// GoogleTest before the X headers, whose macros (None, Bool, ...) would break it.
-#include <gtest/gtest.h>
-
-#include "XTestSupport.h"
-#include "picture/TestPictures.h"
+#include "OnePictureShow.h"
 
 #include <X11/Xatom.h>
 
@@ -13,49 +9,10 @@
 #include <thread>
 
 using namespace xtest;
-using testpics::Pattern;
 
 namespace {
 
-constexpr int ScreenW = 1024, ScreenH = 768;
-
-// A saver with one 200 x 150 picture on a private server, shown with a plain cut.
-class E2EShowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Picture = Pattern(200, 150, 7);
-        gfx::SaveBmp(Picture, Saver.Path("first.bmp"));
-    }
-
-    // The first of two equal keys counts, so the given lines come before the defaults.
-    void WriteSettings(const std::string& set, const std::string& caption = "",
-                       const std::string& picture = "first.bmp") {
-        Saver.WriteSettings("[Set]\n" + set + "\nImageInterval=60\nEffectSpeed=1\nPlayMusic=0\n" +
-                            "[Caption]\n" + caption + "\nPosition=0\n" + OnlyEffects({}) +
-                            "[Pictures]\n" + Saver.Path(picture) + "=1\n");
-    }
-
-    std::unique_ptr<TProcess> Start(std::vector<std::string> args) {
-        args.insert(args.begin(), Saver.Program());
-        return std::make_unique<TProcess>(args, Saver.Env(X));
-    }
-
-    bool PictureCentred() const {
-        return Shows(X.Grab(), Picture, (ScreenW - Picture.Width()) / 2,
-                     (ScreenH - Picture.Height()) / 2);
-    }
-
-    // Starts a show and waits until its first picture is on screen.
-    std::unique_ptr<TProcess> StartShow() {
-        auto show = Start({"/s"});
-        EXPECT_TRUE(WaitFor([&] { return PictureCentred(); })) << "the picture never showed";
-        return show;
-    }
-
-    TXvfb X{ScreenW, ScreenH};
-    TSaverFolder Saver;
-    gfx::Bitmap Picture;
-};
+using E2EShowTest = TOnePictureShow;
 
 TEST_F(E2EShowTest, FirstPictureCoversTheScreenPixelForPixel) {
     WriteSettings("");
