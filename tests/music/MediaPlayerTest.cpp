@@ -1,50 +1,23 @@
 // The media player: every play that started is reported once, on the main thread, however it
 // ends.
-#include "platform/MediaPlayer.h"
-#include "platform/MainThread.h"
-#include "support/TempFolder.h"
+#include "support/MediaPlayerFixture.h"
 #include "support/Tones.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
-using platform::TMediaPlayer;
-using platform::TMPModes;
-using platform::TMPNotifyValues;
-
-class MediaPlayerTest : public ::testing::Test {
+class MediaPlayerTest : public testsupport::TMediaPlayerFixture {
 protected:
     void SetUp() override {
-        platform::SetMainThread();
+        TMediaPlayerFixture::SetUp();
         Short = Dir.Path("short.wav");
         Long = Dir.Path("long.ogg");
         ASSERT_TRUE(testsupport::MakeTone(Short, 440, 0.3));
         ASSERT_TRUE(testsupport::MakeTone(Long, 660, 3.0));
-        P.OnNotify = [this](TMediaPlayer* sender) {
-            EXPECT_EQ(sender, &P);
-            EXPECT_TRUE(platform::IsMainThread());
-            Notes.push_back(P.NotifyValue);
-        };
     }
-    // Serves the main-thread queue for ms milliseconds, or until pred holds.
-    bool Pump(int ms, const std::function<bool()>& pred = nullptr) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            platform::WaitForMessages(10);
-            if (pred && pred())
-                return true;
-        }
-        return !pred;
-    }
-
-    testsupport::TempFolder Dir;
-    std::string Short, Long;
-    TMediaPlayer P;
-    std::vector<TMPNotifyValues> Notes;
 };
 
 TEST_F(MediaPlayerTest, ANaturalEndIsReportedOnce) {
@@ -66,39 +39,7 @@ TEST_F(MediaPlayerTest, ANaturalEndIsReportedOnce) {
 }
 
 TEST_F(MediaPlayerTest, APlayCutShortIsReportedOnce) {
-    struct Case {
-        const char* Name;
-        std::function<void(TMediaPlayer&)> Cut;
-        size_t Plays;
-    } cases[] = {
-        {"stop", [](TMediaPlayer& p) { p.Stop(); }, 1},
-        {"close", [](TMediaPlayer& p) { p.Close(); }, 1},
-        {"open again", [](TMediaPlayer& p) { p.Open(); }, 1},
-        {"play again, then stop",
-         [](TMediaPlayer& p) {
-             p.Play();
-             p.Stop();
-         },
-         2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        Notes.clear();
-        P.FileName = Long;
-        P.Open();
-        ASSERT_TRUE(P.Play());
-        Pump(100);
-        EXPECT_TRUE(Notes.empty()); // never before it ends, never off the main thread
-        auto before = std::chrono::steady_clock::now();
-        c.Cut(P);
-        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
-        EXPECT_NE(P.Mode(), TMPModes::mpPlaying);
-        Pump(400);
-        EXPECT_EQ(Notes.size(), c.Plays);
-        for (TMPNotifyValues v : Notes)
-            EXPECT_NE(v, TMPNotifyValues::nvSuccessful);
-        P.Close();
-    }
+    CheckPlaysCutShort(std::chrono::milliseconds(500));
 }
 
 TEST_F(MediaPlayerTest, FailuresRaiseOnOpenAndReturnFromPlay) {
@@ -112,16 +53,7 @@ TEST_F(MediaPlayerTest, FailuresRaiseOnOpenAndReturnFromPlay) {
 }
 
 TEST_F(MediaPlayerTest, ANotificationForAFreedPlayerIsDropped) {
-    int calls = 0;
-    {
-        TMediaPlayer p;
-        p.OnNotify = [&](TMediaPlayer*) { ++calls; };
-        p.FileName = Long;
-        p.Open();
-        ASSERT_TRUE(p.Play());
-    } // freeing closes: the cut-short play is reported into a queue nobody owns
-    Pump(200);
-    EXPECT_EQ(calls, 0);
+    CheckAFreedPlayerReportsNothing();
 }
 
 } // namespace

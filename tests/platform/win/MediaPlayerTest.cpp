@@ -1,8 +1,6 @@
 // The media player on the media control interface: every play that started is reported once,
 // on the main thread, however it ends.
-#include "platform/MediaPlayer.h"
-#include "platform/MainThread.h"
-#include "support/TempFolder.h"
+#include "support/MediaPlayerFixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,15 +12,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <numbers>
-#include <vector>
 
 namespace {
-
-using platform::TMediaPlayer;
-using platform::TMPModes;
-using platform::TMPNotifyValues;
 
 // A 16-bit stereo 22.05 kHz sine tone of the given length as a RIFF WAVE file.
 std::string Tone(double seconds, int freq) {
@@ -68,34 +60,14 @@ bool SoundDevice() {
     return waveOutGetNumDevs() > 0;
 }
 
-class MediaPlayerTest : public ::testing::Test {
+class MediaPlayerTest : public testsupport::TMediaPlayerFixture {
 protected:
     void SetUp() override {
-        platform::SetMainThread();
+        TMediaPlayerFixture::SetUp();
         // A name outside the Windows code pages: "Ton Ω✓.wav".
         Short = WriteNamed(Dir, "Ton \xCE\xA9\xE2\x9C\x93.wav", Tone(0.3, 440));
         Long = Dir.Write("long.wav", Tone(3.0, 660));
-        P.OnNotify = [this](TMediaPlayer* sender) {
-            EXPECT_EQ(sender, &P);
-            EXPECT_TRUE(platform::IsMainThread());
-            Notes.push_back(P.NotifyValue);
-        };
     }
-    // Serves the main-thread queue for ms milliseconds, or until pred holds.
-    bool Pump(int ms, const std::function<bool()>& pred = nullptr) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            platform::WaitForMessages(10);
-            if (pred && pred())
-                return true;
-        }
-        return !pred;
-    }
-
-    testsupport::TempFolder Dir;
-    std::string Short, Long;
-    TMediaPlayer P;
-    std::vector<TMPNotifyValues> Notes;
 };
 
 TEST_F(MediaPlayerTest, ANaturalEndIsReportedOnce) {
@@ -123,41 +95,7 @@ TEST_F(MediaPlayerTest, ANaturalEndIsReportedOnce) {
 }
 
 TEST_F(MediaPlayerTest, APlayCutShortIsReportedOnce) {
-    struct Case {
-        const char* Name;
-        std::function<void(TMediaPlayer&)> Cut;
-        size_t Plays;
-    } cases[] = {
-        {"stop", [](TMediaPlayer& p) { p.Stop(); }, 1},
-        {"close", [](TMediaPlayer& p) { p.Close(); }, 1},
-        {"open again", [](TMediaPlayer& p) { p.Open(); }, 1},
-        {"play again, then stop",
-         [](TMediaPlayer& p) {
-             p.Play();
-             p.Stop();
-         },
-         2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        Notes.clear();
-        P.FileName = Long;
-        P.Open();
-        ASSERT_TRUE(P.Play());
-        Pump(100);
-        EXPECT_TRUE(Notes.empty()); // never before it ends, never off the main thread
-        auto before = std::chrono::steady_clock::now();
-        c.Cut(P);
-        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
-        EXPECT_NE(P.Mode(), TMPModes::mpPlaying);
-        Pump(400);
-        EXPECT_EQ(Notes.size(), c.Plays);
-        for (TMPNotifyValues v : Notes)
-            EXPECT_NE(v, TMPNotifyValues::nvSuccessful);
-        P.Close();
-        Pump(100);
-        EXPECT_EQ(Notes.size(), c.Plays);
-    }
+    CheckPlaysCutShort(std::chrono::milliseconds(1000));
 }
 
 TEST_F(MediaPlayerTest, FailuresRaiseOnOpenAndReturnFromPlay) {
@@ -172,16 +110,7 @@ TEST_F(MediaPlayerTest, FailuresRaiseOnOpenAndReturnFromPlay) {
 }
 
 TEST_F(MediaPlayerTest, ANotificationForAFreedPlayerIsDropped) {
-    int calls = 0;
-    {
-        TMediaPlayer p;
-        p.OnNotify = [&](TMediaPlayer*) { ++calls; };
-        p.FileName = Long;
-        p.Open();
-        ASSERT_TRUE(p.Play());
-    } // freeing closes: the cut-short play is reported into a queue nobody owns
-    Pump(200);
-    EXPECT_EQ(calls, 0);
+    CheckAFreedPlayerReportsNothing();
 }
 
 } // namespace
