@@ -5,8 +5,10 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace gfx {
 
@@ -72,6 +74,8 @@ public:
         return v;
     }
 
+    size_t Size() const { return FSize; }
+
 private:
     const uint8_t* FData;
     size_t FSize;
@@ -99,107 +103,125 @@ uint32_t ItemType(const TBoxReader& r, const TBoxReader::TBox& iinf, uint64_t it
     return 0;
 }
 
-// Where an item's data starts, from the item location box: its first extent, as an offset
-// into the file (construction method 0) or into the item data box (1). withIndex says whether
-// the extents carry the index the box's header sizes: the decoder can pass over it, so a file
-// may be read either way.
-struct TItemPlace {
-    uint64_t Offset = 0, Length = 0;
-    int Method = 0;
-};
-
-bool ItemPlace(const TBoxReader& r, const TBoxReader::TBox& iloc, uint64_t item, bool withIndex,
-               TItemPlace& place) {
+// The first bytes of an item's data, at most want of them, its extents joined in order: from the
+// file (construction method 0) or from the contents of an item data box (1), which start at one of
+// idats. The decoder reads an extent of the item data box on past the box's end, so the bytes run
+// on to the end of the file here too. Every entry the item location box has for the item is read,
+// in both of the ways a file may be taken (with and without the extents' index, which the decoder
+// can pass over), and each reading is handed to use.
+template <class F>
+void ForEachItemData(const TBoxReader& r, const TBoxReader::TBox& iloc,
+                     const std::vector<size_t>& idats, uint64_t item, size_t want, F&& use) {
     const size_t b = iloc.Body;
     const uint64_t version = r.Be(b, 1);
     if (version > 2 || b + 8 > iloc.End)
-        return false;
+        return;
     const size_t offsetSize = r.Be(b + 4, 1) >> 4, lengthSize = r.Be(b + 4, 1) & 15;
     const size_t baseSize = r.Be(b + 5, 1) >> 4;
-    const size_t indexSize = version >= 1 && withIndex ? r.Be(b + 5, 1) & 15 : 0;
     const size_t idSize = version < 2 ? 2 : 4;
-    size_t p = b + 6;
-    const uint64_t items = r.Be(p, idSize);
-    p += idSize;
-    for (uint64_t i = 0; i < items && p < iloc.End; ++i) {
-        const uint64_t id = r.Be(p, idSize);
+    for (const bool withIndex : {true, false}) {
+        const size_t indexSize = version >= 1 && withIndex ? r.Be(b + 5, 1) & 15 : 0;
+        const size_t extentSize = indexSize + offsetSize + lengthSize;
+        size_t p = b + 6;
+        const uint64_t items = r.Be(p, idSize);
         p += idSize;
-        int method = 0;
-        if (version >= 1) {
-            method = int(r.Be(p, 2) & 15);
+        for (uint64_t i = 0; i < items && p < iloc.End; ++i) {
+            const uint64_t id = r.Be(p, idSize);
+            p += idSize;
+            int method = 0;
+            if (version >= 1) {
+                method = int(r.Be(p, 2) & 15);
+                p += 2;
+            }
+            p += 2; // data reference index
+            const uint64_t base = r.Be(p, baseSize);
+            p += baseSize;
+            const uint64_t extents = r.Be(p, 2);
             p += 2;
+            // The item's extents joined, read from the given place in the file.
+            auto read = [&](uint64_t origin) {
+                std::vector<uint8_t> bytes;
+                for (uint64_t e = 0; e < extents && bytes.size() < want; ++e) {
+                    const size_t q = p + size_t(e) * extentSize + indexSize;
+                    const uint64_t offset = r.Be(q, offsetSize);
+                    const uint64_t length = r.Be(q + offsetSize, lengthSize);
+                    // An extent outside the file makes the decoder give up on the item.
+                    if (q + offsetSize + lengthSize > iloc.End || base > r.Size() ||
+                        offset > r.Size() || origin + base + offset > r.Size())
+                        break;
+                    uint64_t at = origin + base + offset;
+                    for (uint64_t k = 0;
+                         (length == 0 || k < length) && at < r.Size() && bytes.size() < want;
+                         ++k, ++at)
+                        bytes.push_back(uint8_t(r.Be(size_t(at), 1)));
+                }
+                use(bytes);
+            };
+            if (id == item && method == 0)
+                read(0);
+            else if (id == item && method == 1)
+                for (const size_t idat : idats)
+                    read(idat);
+            p += size_t(extents) * extentSize;
         }
-        p += 2; // data reference index
-        const uint64_t base = r.Be(p, baseSize);
-        p += baseSize;
-        const uint64_t extents = r.Be(p, 2);
-        p += 2;
-        if (id == item && extents > 0) {
-            p += indexSize;
-            place = {base + r.Be(p, offsetSize), r.Be(p + offsetSize, lengthSize), method};
-            return true;
-        }
-        p += extents * (indexSize + offsetSize + lengthSize);
     }
-    return false;
 }
 
-// The output size of the primary picture when it is a grid, the larger of its readings with
-// and without the extents' index; false when it is none or the boxes cannot be followed
-// (libheif then judges the file on its own).
+// The output size of the primary picture when it is a grid; false when it is none or the boxes
+// cannot be followed (libheif then judges the file on its own). Where the boxes can be read in
+// more than one way (boxes given twice, the extents' index, a description cut short by its
+// box), the largest size any reading gives is the one returned.
 bool PrimaryGridSize(const uint8_t* data, size_t size, int64_t& width, int64_t& height) {
     TBoxReader r(data, size);
-    TBoxReader::TBox box, meta, pitm, iinf, iloc, idat;
+    TBoxReader::TBox box, meta;
     size_t pos = 0;
     while (meta.End == 0 && r.Next(pos, size, box))
         if (box.Type == FourCC("meta"))
             meta = box;
     if (meta.End - meta.Body < 4)
         return false;
+    std::vector<TBoxReader::TBox> pitms, iinfs, ilocs;
+    std::vector<size_t> idats;
     pos = meta.Body + 4; // meta is a full box
     while (r.Next(pos, meta.End, box)) {
         if (box.Type == FourCC("pitm"))
-            pitm = box;
+            pitms.push_back(box);
         else if (box.Type == FourCC("iinf"))
-            iinf = box;
+            iinfs.push_back(box);
         else if (box.Type == FourCC("iloc"))
-            iloc = box;
+            ilocs.push_back(box);
         else if (box.Type == FourCC("idat"))
-            idat = box;
+            idats.push_back(box.Body);
     }
-    if (pitm.End == 0 || iinf.End == 0 || iloc.End == 0)
-        return false;
-    const uint64_t primary = r.Be(pitm.Body + 4, r.Be(pitm.Body, 1) == 0 ? 2 : 4);
-    if (ItemType(r, iinf, primary) != FourCC("grid"))
-        return false;
     bool found = false;
-    for (const bool withIndex : {true, false}) {
-        TItemPlace place;
-        if (!ItemPlace(r, iloc, primary, withIndex, place))
-            continue;
-        size_t start = 0, end = size;
-        if (place.Method == 1 && idat.End != 0) {
-            start = idat.Body;
-            end = idat.End;
-        } else if (place.Method != 0) {
-            continue;
-        }
-        if (place.Offset > end - start)
-            continue;
-        const size_t at = start + size_t(place.Offset);
-        const size_t available = end - at;
-        const size_t have =
-            place.Length == 0 || place.Length > available ? available : size_t(place.Length);
+    auto consider = [&](const std::vector<uint8_t>& grid) {
         // version, flags, rows - 1, columns - 1, then the output size in 16 or 32 bits.
-        const size_t field = (r.Be(at + 1, 1) & 1) ? 4 : 2;
-        if (have < 4 + 2 * field)
-            continue;
-        const int64_t w = int64_t(r.Be(at + 4, field)), h = int64_t(r.Be(at + 4 + field, field));
+        if (grid.size() < 4)
+            return;
+        const size_t field = (grid[1] & 1) ? 4 : 2;
+        if (grid.size() < 4 + 2 * field)
+            return;
+        int64_t w = 0, h = 0;
+        for (size_t i = 0; i < field; ++i) {
+            w = w << 8 | grid[4 + i];
+            h = h << 8 | grid[4 + field + i];
+        }
         if (!found || uint64_t(w) * uint64_t(h) > uint64_t(width) * uint64_t(height)) {
             width = w;
             height = h;
         }
         found = true;
+    };
+    constexpr size_t LongestDescription = 12;
+    for (const TBoxReader::TBox& pitm : pitms) {
+        const uint64_t primary = r.Be(pitm.Body + 4, r.Be(pitm.Body, 1) == 0 ? 2 : 4);
+        const bool grid = std::any_of(iinfs.begin(), iinfs.end(), [&](const auto& iinf) {
+            return ItemType(r, iinf, primary) == FourCC("grid");
+        });
+        if (!grid)
+            continue;
+        for (const TBoxReader::TBox& iloc : ilocs)
+            ForEachItemData(r, iloc, idats, primary, LongestDescription, consider);
     }
     return found;
 }

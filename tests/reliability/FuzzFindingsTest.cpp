@@ -106,6 +106,8 @@ TEST(FuzzFindings, AShortJpegNamingAHugeSizeIsRefusedBeforeAllocating) {
 // the latter. The grid's size is now held to the pixel limit before anything is decoded.
 // The second file (871 bytes, 58624 x 59647) gives its item locations an extent index that
 // the decoder passes over, so the grid is only found when the locations are read without it.
+// In the third (677 bytes) the grid's description starts one byte into the item data box and
+// runs a byte past its end: the decoder reads on into the next box and finds 59621 x 23808.
 //
 // A decode that gets through is refused afterwards by the picture's size as well, so only a bound
 // on memory tells "before" from "after": each load runs in a child whose address space may grow
@@ -114,7 +116,8 @@ TEST(FuzzFindings, AShortJpegNamingAHugeSizeIsRefusedBeforeAllocating) {
 TEST(FuzzFindings, AHeifGridNamingGigapixelsIsRefusedBeforeDecoding) {
     enum Outcome { Refused = 10, OtherError, OutOfMemory, Decoded };
     for (const char* name :
-         {"heif-grid-claims-gigapixels.heic", "heif-grid-hidden-behind-an-extent-index.heic"}) {
+         {"heif-grid-claims-gigapixels.heic", "heif-grid-hidden-behind-an-extent-index.heic",
+          "heif-grid-description-read-past-its-box.heic"}) {
         const std::string fixture =
             std::string(IMAGESAVER_SOURCE_DIR) + "/tests/reliability/fixtures/" + name;
         const pid_t pid = fork();
