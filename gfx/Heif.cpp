@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace gfx {
@@ -119,8 +120,10 @@ void ForEachItemData(const TBoxReader& r, const TBoxReader::TBox& iloc,
     const size_t offsetSize = r.Be(b + 4, 1) >> 4, lengthSize = r.Be(b + 4, 1) & 15;
     const size_t baseSize = r.Be(b + 5, 1) >> 4;
     const size_t idSize = version < 2 ? 2 : 4;
-    for (const bool withIndex : {true, false}) {
-        const size_t indexSize = version >= 1 && withIndex ? r.Be(b + 5, 1) & 15 : 0;
+    // With the index the header sizes, and without it where there is one to pass over.
+    const size_t headerIndex = version >= 1 ? r.Be(b + 5, 1) & 15 : 0;
+    const size_t indexSizes[] = {headerIndex, 0};
+    for (const size_t indexSize : std::span(indexSizes, headerIndex ? 2 : 1)) {
         const size_t extentSize = indexSize + offsetSize + lengthSize;
         size_t p = b + 6;
         const uint64_t items = r.Be(p, idSize);
