@@ -3,14 +3,15 @@
 // its bitmap) in debug and sanitizer builds, where a broken one stops the program at once with
 // the place and what was expected; release builds compile it away.
 
+#include "base/Sanitizers.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if !defined(NDEBUG) || defined(IMAGESAVER_ASAN) || defined(IMAGESAVER_TSAN)
 #define IMAGESAVER_VERIFY_ON 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
-    __has_feature(undefined_behavior_sanitizer)
+#if __has_feature(undefined_behavior_sanitizer)
 #define IMAGESAVER_VERIFY_ON 1
 #endif
 #endif

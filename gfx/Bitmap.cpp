@@ -1,16 +1,11 @@
 #include "gfx/Bitmap.h"
 
+#include "base/Sanitizers.h"
+
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GFX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GFX_ASAN 1
-#endif
-#endif
-#ifdef GFX_ASAN
+#ifdef IMAGESAVER_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -20,7 +15,7 @@ namespace {
 
 // Storage [used, capacity) of a bitmap holds no pixel of the current size.
 void PoisonStale(std::vector<uint8_t>& data, size_t used) {
-#ifdef GFX_ASAN
+#ifdef IMAGESAVER_ASAN
     if (data.size() > used)
         ASAN_POISON_MEMORY_REGION(data.data() + used, data.size() - used);
 #else
@@ -30,7 +25,7 @@ void PoisonStale(std::vector<uint8_t>& data, size_t used) {
 }
 
 void UnpoisonAll(std::vector<uint8_t>& data) {
-#ifdef GFX_ASAN
+#ifdef IMAGESAVER_ASAN
     if (!data.empty())
         ASAN_UNPOISON_MEMORY_REGION(data.data(), data.size());
 #else

@@ -1,5 +1,7 @@
 #include "gfx/FontMatch.h"
 
+#include "base/Sanitizers.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
@@ -131,7 +133,7 @@ MatchedFont MatchFont(const std::string& name, bool bold, bool italic) {
 
 } // namespace gfx
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(IMAGESAVER_ASAN)
 // Fontconfig keeps a few hundred bytes of its start-up state out of the leak checker's sight
 // until FcFini, which cannot safely run while other code (the window toolkit) may still hold
 // fontconfig objects. Leak checks of the sanitizer builds skip that library's allocations.

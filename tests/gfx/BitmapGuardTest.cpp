@@ -1,17 +1,10 @@
 // The guards of a bitmap's storage: rows outside it stop debug builds at once, and the storage a
 // larger earlier size left behind is out of bounds for AddressSanitizer.
 
+#include "base/Sanitizers.h"
 #include "gfx/Bitmap.h"
 
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BITMAP_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BITMAP_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -38,7 +31,7 @@ TEST(BitmapGuardDeathTest, RowOutsideTheBitmapStops) {
 }
 #endif
 
-#ifdef BITMAP_TEST_ASAN
+#ifdef IMAGESAVER_ASAN
 TEST(BitmapGuardDeathTest, StaleStorageOfAShrunkBitmapIsPoisoned) {
     gfx::Bitmap b(8, 8, 0);
     b.SetSize(4, 2);

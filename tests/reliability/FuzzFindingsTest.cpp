@@ -1,4 +1,5 @@
 // Faults the fuzz targets (fuzz/) found, each kept here as a fixture of the ordinary suite.
+#include "base/Sanitizers.h"
 #include "gfx/CodecFixtures.h"
 #include "gfx/Codecs.h"
 #include "gfx/Heif.h"
@@ -14,14 +15,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define FUZZ_FINDINGS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define FUZZ_FINDINGS_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
@@ -123,7 +116,7 @@ TEST(FuzzFindings, AHeifGridNamingGigapixelsIsRefusedBeforeDecoding) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-#if !defined(FUZZ_FINDINGS_SANITIZED)
+#if !defined(IMAGESAVER_ASAN) && !defined(IMAGESAVER_TSAN)
             rlimit limit{};
             limit.rlim_cur = limit.rlim_max = AddressSpaceInUse() + (512u << 20);
             setrlimit(RLIMIT_AS, &limit);

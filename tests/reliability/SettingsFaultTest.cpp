@@ -2,6 +2,7 @@
 // file made read-only, a settings file that is a link, the process killed at any moment), the
 // settings file is afterwards byte for byte the old or the new content, keeps its permissions,
 // and no temporary file stays beside it.
+#include "base/Sanitizers.h"
 #include "settings/SettingsFixture.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ std::set<std::string> Entries(const std::string& dir) {
 
 // Forking a sanitized process copies its huge shadow mappings, which makes every round many
 // times slower; the sanitizer builds look for memory faults, which fewer rounds find as well.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(IMAGESAVER_ASAN) || defined(IMAGESAVER_TSAN)
 constexpr int KillRounds = 100;
 #else
 constexpr int KillRounds = 1000;
