@@ -62,6 +62,7 @@ std::string FolderOf(const std::string& path) {
 
 // The first --pictures replaces the settings file's pictures; more of them add to it.
 bool PicturesReplaced = false;
+bool MusicAsked = false;
 
 const std::vector<TSettingOption>& Options() {
     static const std::vector<TSettingOption> options = {
@@ -105,16 +106,28 @@ const std::vector<TSettingOption>& Options() {
          }},
         {"no-captions", nullptr, "no captions",
          [](const std::string&) { return Set(SaverSetting.ForceHide, true); }},
-        {"music", nullptr, "play the background music",
-         [](const std::string&) { return Set(SaverSetting.PlayMusic, true); }},
+        {"music", nullptr,
+         "play the background music (one hack per display plays it; without this option "
+         "a hack is silent)",
+         [](const std::string&) {
+             MusicAsked = true;
+             return Set(SaverSetting.PlayMusic, true);
+         }},
         {"no-music", nullptr, "no music",
-         [](const std::string&) { return Set(SaverSetting.PlayMusic, false); }},
-        {"music-folder", "DIR", "play the music of this folder instead of the saver's",
+         [](const std::string&) {
+             MusicAsked = false;
+             return Set(SaverSetting.PlayMusic, false);
+         }},
+        {"music-folder", "DIR",
+         "play the sound files of this folder instead of the saver's music (with --music)",
          [](const std::string& v) {
              std::string folder = FolderOf(v);
              if (folder.empty())
                  return false;
-             SaverSetting.MusicList->assign(1, folder);
+             // The folder chosen here always stands for its files, whatever the settings
+             // file says of its own folder entries.
+             SaverSetting.MusicList->clear();
+             settings::AddMusicFolder(folder, *SaverSetting.MusicList);
              return true;
          }},
     };
@@ -195,12 +208,17 @@ std::string XscreensaverImageDirectory() {
     return {};
 }
 
+bool HackMusicAsked() {
+    return MusicAsked;
+}
+
 bool IsHackOption(const std::string& arg) {
     return Find(arg) != nullptr;
 }
 
 void ApplyHackOptions(const std::vector<std::string>& args) {
     PicturesReplaced = false;
+    MusicAsked = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // "--name=value" as well as "--name value", as for the window options.

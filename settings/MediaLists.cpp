@@ -1,14 +1,110 @@
 #include "settings/MediaLists.h"
 #include "settings/ExtraSettings.h"
 
+#include "platform/DirSearch.h"
 #include "platform/IniFile.h"
 #include "platform/Random.h"
 #include "platform/TextDecode.h"
 #include "settings/SaverSetting.h"
 
+#include <algorithm>
+#include <set>
 #include <unordered_set>
 
 namespace settings {
+
+namespace {
+
+// The extensions of masks of the form "*.ext", case-folded, with their dot.
+std::vector<std::string> MaskExtensions(const std::vector<const char*>& masks) {
+    std::vector<std::string> extensions;
+    for (const char* mask : masks)
+        extensions.push_back(platform::FoldCase(std::string_view(mask).substr(1)));
+    return extensions;
+}
+
+// What a mask "*.ext" matches, without matching the name against each mask in turn: a tree
+// of many thousands of files is read in one pass per folder.
+bool HasExtension(const std::string& name, const std::vector<std::string>& extensions) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string ext = name.substr(dot);
+    if (std::all_of(ext.begin(), ext.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; });
+    else
+        ext = platform::FoldCase(ext);
+    return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+}
+
+// Names in the order a person reads them in a file manager: without regard to case first,
+// then byte by byte, so the order never depends on the locale.
+void SortByName(std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& n : names)
+        keyed.emplace_back(platform::FoldCase(n), std::move(n));
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[i].second);
+}
+
+// One walk down a folder tree: each folder's files, then its subfolders in name order.
+// Folders reached twice (a link back up the tree, two links to one folder) are read once.
+class TFolderWalk {
+public:
+    TFolderWalk(const std::vector<const char*>& masks, TStringList& list,
+                std::unordered_set<std::string>* present)
+        : FExtensions(MaskExtensions(masks)), FList(list), FPresent(present) {}
+
+    // folder ends in "/". Its own files are left to the caller when ownFiles is false.
+    void Walk(const std::string& folder, bool ownFiles, bool subfolders) {
+        platform::TFolderId id;
+        if (platform::GetFolderId(folder, id))
+            FVisited.insert(id);
+        Folder(folder, 0, ownFiles, subfolders);
+    }
+
+private:
+    void Folder(const std::string& folder, int depth, bool ownFiles, bool subfolders) {
+        std::vector<platform::TSearchRec> found;
+        if (!platform::FindFiles(folder, "*", found))
+            return;
+        std::vector<std::string> files, subs;
+        for (platform::TSearchRec& rec : found) {
+            // Hidden entries are left out, and with them "." and "..".
+            if (rec.Name.empty() || rec.Name[0] == '.')
+                continue;
+            if (rec.IsDirectory) {
+                if (subfolders && depth < MaxSubfolderDepth)
+                    subs.push_back(std::move(rec.Name));
+            } else if (ownFiles && !rec.IsSpecial && HasExtension(rec.Name, FExtensions)) {
+                files.push_back(std::move(rec.Name));
+            }
+        }
+        SortByName(files);
+        for (const std::string& name : files) {
+            std::string path = folder + name;
+            if (!FPresent || FPresent->insert(platform::FoldCase(path)).second)
+                FList.push_back(std::move(path));
+        }
+        SortByName(subs);
+        for (const std::string& name : subs) {
+            std::string sub = folder + name + "/";
+            platform::TFolderId id;
+            if (platform::GetFolderId(sub, id) && FVisited.insert(id).second)
+                Folder(sub, depth + 1, true, subfolders);
+        }
+    }
+
+    std::vector<std::string> FExtensions;
+    TStringList& FList;
+    std::unordered_set<std::string>* FPresent;
+    std::set<platform::TFolderId> FVisited;
+};
+
+} // namespace
 
 void LoadSaverData() {
     platform::Randomize();
@@ -99,6 +195,9 @@ void AddPictureFolder(const std::string& folder, TStringList& list) {
                 list.push_back(std::move(path));
         }
     }
+    // The folder's own files keep the order above; only what lies below it is new.
+    if (ExtraSetting.IncludeSubfolders)
+        TFolderWalk(PictureFolderMasks(), list, &present).Walk(ToNativePath(dir), false, true);
 }
 
 void AddShortcutFolder(const std::string& folder, TStringList& list) {
@@ -113,6 +212,41 @@ void AddShortcutFolder(const std::string& folder, TStringList& list) {
         if (!url.empty())
             list.push_back(url);
     }
+}
+
+const std::vector<const char*>& MusicFolderMasks() {
+    // MP3 goes to the MPEG player; the rest is what the media player's mixer opens: WAV and
+    // AIFF, Ogg Vorbis, Opus, FLAC, MIDI and the tracker module formats.
+    static const std::vector<const char*> masks = {
+        "*.mp3", "*.wav",  "*.aif", "*.aiff", "*.ogg", "*.oga", "*.opus", "*.flac",
+        "*.mid", "*.midi", "*.kar", "*.mod",  "*.xm",  "*.s3m", "*.it",   "*.669",
+        "*.amf", "*.ams",  "*.dbm", "*.dsm",  "*.far", "*.mdl", "*.med",  "*.mtm",
+        "*.okt", "*.ptm",  "*.stm", "*.ult",  "*.umx"};
+    return masks;
+}
+
+void AddMusicFolder(const std::string& folder, TStringList& list) {
+    if (!DirectoryExists(folder))
+        return;
+    // A play list may name a file twice on purpose: no test for duplicates here.
+    TFolderWalk(MusicFolderMasks(), list, nullptr)
+        .Walk(ToNativePath(IncludeTrailingPathDelimiter(folder)), true,
+              ExtraSetting.IncludeSubfolders);
+}
+
+TStringList MusicFiles() {
+    TStringList files;
+    if (!SaverSetting.MusicList)
+        return files;
+    for (const std::string& entry : *SaverSetting.MusicList) {
+        bool folder = !entry.empty() && IsPathDelimiter(entry.back()) &&
+                      entry.find("://") == std::string::npos;
+        if (folder && ExtraSetting.MusicFolders)
+            AddMusicFolder(entry, files);
+        else
+            files.push_back(entry);
+    }
+    return files;
 }
 
 } // namespace settings
