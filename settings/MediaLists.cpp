@@ -15,11 +15,23 @@ namespace settings {
 
 namespace {
 
+// Case folding as the lists compare paths, with a short way for the plain ASCII names that
+// most files have.
+std::string FoldName(std::string_view name) {
+    if (!std::all_of(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        return platform::FoldCase(name);
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    return folded;
+}
+
 // The extensions of masks of the form "*.ext", case-folded, with their dot.
 std::vector<std::string> MaskExtensions(const std::vector<const char*>& masks) {
     std::vector<std::string> extensions;
     for (const char* mask : masks)
-        extensions.push_back(platform::FoldCase(std::string_view(mask).substr(1)));
+        extensions.push_back(FoldName(std::string_view(mask).substr(1)));
     return extensions;
 }
 
@@ -29,12 +41,7 @@ bool HasExtension(const std::string& name, const std::vector<std::string>& exten
     size_t dot = name.rfind('.');
     if (dot == std::string::npos)
         return false;
-    std::string ext = name.substr(dot);
-    if (std::all_of(ext.begin(), ext.end(), [](char c) { return (unsigned char)c < 0x80; }))
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; });
-    else
-        ext = platform::FoldCase(ext);
+    std::string ext = FoldName(std::string_view(name).substr(dot));
     return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
 }
 
@@ -44,19 +51,35 @@ void SortByName(std::vector<std::string>& names) {
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
     for (std::string& n : names)
-        keyed.emplace_back(platform::FoldCase(n), std::move(n));
+        keyed.emplace_back(FoldName(n), std::move(n));
     std::sort(keyed.begin(), keyed.end());
     for (size_t i = 0; i < names.size(); ++i)
         names[i] = std::move(keyed[i].second);
 }
 
+// The folder part of a path, up to and including its last separator.
+std::string FolderPart(const std::string& path) {
+    size_t i = path.size();
+    while (i > 0 && !IsPathDelimiter(path[i - 1]))
+        --i;
+    return path.substr(0, i);
+}
+
 // One walk down a folder tree: each folder's files, then its subfolders in name order.
-// Folders reached twice (a link back up the tree, two links to one folder) are read once.
+// Folders reached twice (a link back up the tree, two links to one folder) are read once, so
+// every path the walk finds is new to it; only a path the list held before the walk can come
+// again, and only in the folders such paths lie in.
 class TFolderWalk {
 public:
+    // earlier: the case-folded paths the list held before, whose files are not added again;
+    // null for none.
     TFolderWalk(const std::vector<const char*>& masks, TStringList& list,
-                std::unordered_set<std::string>* present)
-        : FExtensions(MaskExtensions(masks)), FList(list), FPresent(present) {}
+                const std::unordered_set<std::string>* earlier)
+        : FExtensions(MaskExtensions(masks)), FList(list), FEarlier(earlier) {
+        if (FEarlier)
+            for (const std::string& path : *FEarlier)
+                FEarlierFolders.insert(ToNativePath(FolderPart(path)));
+    }
 
     // folder ends in "/". Its own files are left to the caller when ownFiles is false.
     void Walk(const std::string& folder, bool ownFiles, bool subfolders) {
@@ -84,9 +107,10 @@ private:
             }
         }
         SortByName(files);
+        bool check = !files.empty() && FEarlierFolders.count(FoldName(folder)) != 0;
         for (const std::string& name : files) {
             std::string path = folder + name;
-            if (!FPresent || FPresent->insert(platform::FoldCase(path)).second)
+            if (!check || !FEarlier->count(FoldName(path)))
                 FList.push_back(std::move(path));
         }
         SortByName(subs);
@@ -100,7 +124,8 @@ private:
 
     std::vector<std::string> FExtensions;
     TStringList& FList;
-    std::unordered_set<std::string>* FPresent;
+    const std::unordered_set<std::string>* FEarlier;
+    std::unordered_set<std::string> FEarlierFolders;
     std::set<platform::TFolderId> FVisited;
 };
 
