@@ -3,6 +3,7 @@
 #include "app/HackMode.h"
 
 #include "platform/StrToInt.h"
+#include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
 #include "settings/SaverSetting.h"
 
@@ -157,6 +158,11 @@ void Warn(const std::string& message) {
 // Pictures of a folder tree, near levels first; bounded so a start stays quick even on a
 // whole photo archive.
 void AddPictureTree(const std::string& root, settings::TStringList& list) {
+    // A saver that takes subfolders anyway walks the whole tree in one pass.
+    if (settings::ExtraSetting.IncludeSubfolders) {
+        settings::AddPictureFolder(root, list);
+        return;
+    }
     std::vector<std::string> level{root};
     for (int depth = 0; depth < 4 && !level.empty() && list.size() < 20000; ++depth) {
         std::vector<std::string> next;
