@@ -61,9 +61,8 @@ TEST(XscreensaverDescription, KeepsTheRulesOfXscreensaversOwnAndOffersOnlyOurOpt
     walk(*ours);
     for (const std::string& o : offered)
         EXPECT_TRUE(app::IsHackOption(o)) << o;
-    for (const char* o :
-         {"--pictures", "--interval", "--effect-speed", "--shuffle", "--in-order", "--fit",
-          "--captions", "--no-captions", "--music", "--music-folder"})
+    for (const char* o : {"--pictures", "--interval", "--effect-speed", "--shuffle", "--in-order",
+                          "--fit", "--captions", "--no-captions", "--music", "--music-folder"})
         EXPECT_TRUE(offered.count(o)) << o << " is not offered";
 
     // The validator itself turns away what xscreensaver could not use.
