@@ -4,6 +4,7 @@
 #include "app/LongOptions.h"
 
 #include "platform/Random.h"
+#include "settings/ExtraSettings.h"
 #include "settings/FileHelpers.h"
 #include "settings/MediaLists.h"
 #include "settings/SaverSetting.h"
@@ -149,7 +150,7 @@ show::TAudioTrack MusicTrack(double videoSeconds, std::optional<uint32_t> seed) 
     std::vector<std::string> files;
     std::string ffprobe = show::FindProgram("ffprobe");
     double listSeconds = 0;
-    for (const std::string& file : *s.MusicList) {
+    for (const std::string& file : settings::MusicFiles()) {
         if (!settings::FileExists(file))
             continue;
         if (!ffprobe.empty()) {
@@ -178,6 +179,18 @@ show::TAudioTrack MusicTrack(double videoSeconds, std::optional<uint32_t> seed) 
         }
     }
     return track;
+}
+
+// Why a saver that asks for music exports none: the words a user can act on.
+std::string UnusableMusicNote() {
+    const settings::TStringList& list = *settings::SaverSetting.MusicList;
+    bool folder = std::any_of(list.begin(), list.end(), [](const std::string& e) {
+        return !e.empty() && settings::IsPathDelimiter(e.back()) && e.find("://") == e.npos;
+    });
+    std::string note = "none of the saver's music can be played";
+    if (folder && !settings::ExtraSetting.MusicFolders)
+        note += " (a music folder plays only with MusicFolders=1 in its [Extra] section)";
+    return note + "; the video has no sound";
 }
 
 // One line on the terminal, rewritten in place: frames done, speed and time left.
@@ -236,6 +249,9 @@ int ExportCommand(const std::vector<std::string>& args) {
                 videoSeconds = 0.1 + a.Plan.Rounds * double(list->size()) *
                                          (std::max(settings::SaverSetting.ImageInterval, 0) + 10);
             music = MusicTrack(videoSeconds, a.Seed);
+            const settings::TSaverSetting& s = settings::SaverSetting;
+            if (music.Files.empty() && s.PlayMusic && s.MusicList && !s.MusicList->empty())
+                std::cerr << "imagesaver: " << UnusableMusicNote() << "\n";
         }
         auto writer = show::OpenFrameWriter(a.Out, a.Plan.Width, a.Plan.Height, a.Plan.Fps, music,
                                             a.Plan.Frames ? videoSeconds : 0);

@@ -1,11 +1,15 @@
 #include "app/HackMode.h"
 #include "app/HackOptions.h"
 
+#include "platform/InstanceLock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Desktop.h"
+#include "platform/ui/Timer.h"
 #include "show/FullscreenFormP.h"
 #include "show/ShowForm.h"
+#include "show/ShowMusic.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +20,28 @@ namespace app {
 
 namespace {
 
+// The lock that lets one hack of a display play music: xscreensaver runs a hack on each
+// screen or monitor, and several copies of one song would only be noise. The screen number
+// is cut from the display name, so ":0.0" and ":0.1" share a lock.
+std::string MusicLockName() {
+    const char* env = std::getenv("DISPLAY");
+    std::string display = env ? env : "";
+    size_t colon = display.rfind(':');
+    size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
+    if (colon != std::string::npos && dot != std::string::npos)
+        display.resize(dot);
+    std::string name = "imagesaver-music-";
+    for (char c : display)
+        name += std::isalnum((unsigned char)c) || c == ':' || c == '.' || c == '-' ? c : '_';
+    return name;
+}
+
 // The show inside xscreensaver's window: full size, captions and backdrop as in a show run.
 // xscreensaver owns input, locking, the cursor and the saver state, so none of that is here.
 class THackForm : public show::TShowForm {
 public:
-    explicit THackForm(uint32_t window) {
+    // music: the play list when the command line asked for music, else null.
+    THackForm(uint32_t window, show::TShowMusic* music) : FMusic(music) {
         ParentWindow = window;
         AcceptInput = false;
         Color = 0;
@@ -32,8 +53,22 @@ public:
     }
     ~THackForm() override { Runner.reset(); }
 
-    void FormShow() override { Runner = std::make_unique<show::TRunSkivoscreen>(this, false); }
+    void FormShow() override {
+        Runner = std::make_unique<show::TRunSkivoscreen>(this, false);
+        if (!FMusic || TryStartMusic())
+            return;
+        // Another hack of this display plays. When it ends (xscreensaver swaps hacks, a
+        // monitor goes) its lock goes with it, and this one takes over the music.
+        FMusicRetry.OnTimer = [this](platform::ui::TTimer* t) {
+            if (TryStartMusic())
+                t->SetEnabled(false);
+        };
+        FMusicRetry.SetInterval(1000);
+        FMusicRetry.SetEnabled(true);
+    }
     void FormClose() override {
+        FMusicRetry.SetEnabled(false);
+        show::StopShowMusic(FMusic);
         if (Runner && Runner->Viewer)
             Runner->Viewer->StopTransition();
         if (Runner)
@@ -41,6 +76,20 @@ public:
     }
 
     std::unique_ptr<show::TRunSkivoscreen> Runner;
+
+private:
+    // False while another process holds the display's music. A lock that cannot be made at
+    // all does not keep the music from playing.
+    bool TryStartMusic() {
+        if (platform::AcquireInstanceLock(MusicLockName()) ==
+            platform::TInstanceLockResult::AlreadyRunning)
+            return false;
+        show::StartShowMusic(FMusic);
+        return true;
+    }
+
+    show::TShowMusic* FMusic;
+    platform::ui::TTimer FMusicRetry;
 };
 
 bool ParseWindowId(const char* text, uint32_t& window) {
@@ -146,10 +195,13 @@ int RunHackMode(int argc, char** argv) {
         return 0;
 
     // xscreensaver ends a hack with SIGTERM: the loop closes the form on it.
-    THackForm form(window);
-    form.Show();
-    TApplication::Run(form);
-    form.Close();
+    {
+        THackForm form(window, HackMusicAsked() ? &show::PlayListMusic() : nullptr);
+        form.Show();
+        TApplication::Run(form);
+        form.Close();
+    }
+    show::EndShowMusic();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "app/HackMode.h"
 
 #include "platform/StrToInt.h"
+#include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
 #include "settings/SaverSetting.h"
 
@@ -62,6 +63,7 @@ std::string FolderOf(const std::string& path) {
 
 // The first --pictures replaces the settings file's pictures; more of them add to it.
 bool PicturesReplaced = false;
+bool MusicAsked = false;
 
 const std::vector<TSettingOption>& Options() {
     static const std::vector<TSettingOption> options = {
@@ -105,16 +107,28 @@ const std::vector<TSettingOption>& Options() {
          }},
         {"no-captions", nullptr, "no captions",
          [](const std::string&) { return Set(SaverSetting.ForceHide, true); }},
-        {"music", nullptr, "play the background music",
-         [](const std::string&) { return Set(SaverSetting.PlayMusic, true); }},
+        {"music", nullptr,
+         "play the background music (one hack per display plays it; without this option "
+         "a hack is silent)",
+         [](const std::string&) {
+             MusicAsked = true;
+             return Set(SaverSetting.PlayMusic, true);
+         }},
         {"no-music", nullptr, "no music",
-         [](const std::string&) { return Set(SaverSetting.PlayMusic, false); }},
-        {"music-folder", "DIR", "play the music of this folder instead of the saver's",
+         [](const std::string&) {
+             MusicAsked = false;
+             return Set(SaverSetting.PlayMusic, false);
+         }},
+        {"music-folder", "DIR",
+         "play the sound files of this folder instead of the saver's music (with --music)",
          [](const std::string& v) {
              std::string folder = FolderOf(v);
              if (folder.empty())
                  return false;
-             SaverSetting.MusicList->assign(1, folder);
+             // The folder chosen here always stands for its files, whatever the settings
+             // file says of its own folder entries.
+             SaverSetting.MusicList->clear();
+             settings::AddMusicFolder(folder, *SaverSetting.MusicList);
              return true;
          }},
     };
@@ -144,6 +158,11 @@ void Warn(const std::string& message) {
 // Pictures of a folder tree, near levels first; bounded so a start stays quick even on a
 // whole photo archive.
 void AddPictureTree(const std::string& root, settings::TStringList& list) {
+    // A saver that takes subfolders anyway walks the whole tree in one pass.
+    if (settings::ExtraSetting.IncludeSubfolders) {
+        settings::AddPictureFolder(root, list);
+        return;
+    }
     std::vector<std::string> level{root};
     for (int depth = 0; depth < 4 && !level.empty() && list.size() < 20000; ++depth) {
         std::vector<std::string> next;
@@ -195,12 +214,17 @@ std::string XscreensaverImageDirectory() {
     return {};
 }
 
+bool HackMusicAsked() {
+    return MusicAsked;
+}
+
 bool IsHackOption(const std::string& arg) {
     return Find(arg) != nullptr;
 }
 
 void ApplyHackOptions(const std::vector<std::string>& args) {
     PicturesReplaced = false;
+    MusicAsked = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // "--name=value" as well as "--name value", as for the window options.

@@ -18,6 +18,11 @@ namespace app {
 void ApplyHackOptions(const std::vector<std::string>& args);
 void ApplyHackOptions(int argc, char** argv);
 
+// Whether the last ApplyHackOptions asked for music (--music, not undone by a later
+// --no-music). A hack plays music only then: the settings file's own PlayMusic leaves it
+// silent, since xscreensaver may run hacks where nobody expects sound.
+bool HackMusicAsked();
+
 // True when arg (either spelling) is one of the options above.
 bool IsHackOption(const std::string& arg);
 

@@ -87,6 +87,15 @@ bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSe
     return true;
 }
 
+bool GetFolderId(const std::string& folder, TFolderId& id) {
+    struct stat st;
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    id.Device = uint64_t(st.st_dev);
+    id.Index = uint64_t(st.st_ino);
+    return true;
+}
+
 #endif
 
 } // namespace platform

@@ -4,6 +4,8 @@
 // and a mask ending in "." matches names without one. Every entry is seen, hidden ones too, in
 // the order the file system returns them; nothing is sorted and subfolders are not entered.
 
+#include <compare>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +24,15 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 // The entries of folder (with or without a final "/") whose names match mask, "." and ".."
 // included when they match. False when the folder cannot be read.
 bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSearchRec>& found);
+
+// The same folder however it is reached, through links or another spelling of its path: the
+// volume it lies on and its number there.
+struct TFolderId {
+    uint64_t Device = 0;
+    uint64_t Index = 0;
+    auto operator<=>(const TFolderId&) const = default;
+};
+// False when folder cannot be looked at.
+bool GetFolderId(const std::string& folder, TFolderId& id);
 
 } // namespace platform

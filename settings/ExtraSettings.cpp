@@ -23,6 +23,8 @@ const std::vector<TExtraField>& ExtraFields() {
         {"CaptionDate", &TExtraSetting::CaptionDate, defaults.CaptionDate},
         {"SpanMonitors", &TExtraSetting::SpanMonitors, defaults.SpanMonitors},
         {"PanZoom", &TExtraSetting::PanZoom, defaults.PanZoom},
+        {"MusicFolders", &TExtraSetting::MusicFolders, defaults.MusicFolders},
+        {"IncludeSubfolders", &TExtraSetting::IncludeSubfolders, defaults.IncludeSubfolders},
     };
     return fields;
 }
@@ -49,6 +51,8 @@ void WriteNewSaverExtras(platform::TIniFile& ini) {
     wanted.Prefetch = true;
     wanted.MoreFormats = true;
     wanted.BlurredBars = true;
+    wanted.MusicFolders = true;
+    wanted.IncludeSubfolders = true;
     for (const TExtraField& f : ExtraFields())
         ini.WriteBool(ExtraSection, f.Name, wanted.*f.Field);
 }

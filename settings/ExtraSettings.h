@@ -32,6 +32,11 @@ struct TExtraSetting {
     bool SpanMonitors = false;
     // A standing picture slowly zooms and drifts toward a corner until the next transition.
     bool PanZoom = false;
+    // A folder entry of the music list stands for the sound files in it (off: the entry goes
+    // to the player as it is, which cannot play a folder, so the music stops there).
+    bool MusicFolders = false;
+    // Picture folders, and music folders with MusicFolders, take their subfolders too.
+    bool IncludeSubfolders = false;
 };
 
 extern TExtraSetting ExtraSetting;
@@ -54,7 +59,8 @@ void LoadExtraSettings();
 void DumpExtraSettings(std::ostream& out);
 
 // What a new user would want: the [Extra] keys a newly made saver's settings file gets
-// (upright photos, shuffle in rounds, no waiting, every common format, blurred bars), written
+// (upright photos, shuffle in rounds, no waiting, every common format, blurred bars, music
+// and pictures from folders and their subfolders), written
 // into the given settings file. Throws as the file's writes do.
 void WriteNewSaverExtras(platform::TIniFile& ini);
 

@@ -5,6 +5,7 @@
 #include "settings/FileHelpers.h"
 
 #include <string>
+#include <vector>
 
 namespace settings {
 
@@ -21,9 +22,26 @@ bool ResolveMediaPath(std::string& path);
 // picture list, web folders expanded when it is the web list.
 void LoadMediaSection(const std::string& section, TStringList& list);
 // Appends the ".jpg", then ".gif", then ".bmp" files of folder, skipping any path the list
-// already holds without regard to case.
+// already holds without regard to case. With IncludeSubfolders the subfolders follow, each
+// with its picture files in name order and then its own subfolders.
 void AddPictureFolder(const std::string& folder, TStringList& list);
 // Appends the address of every internet shortcut (".url") in folder that has one.
 void AddShortcutFolder(const std::string& folder, TStringList& list);
+
+// How many levels below a folder entry its subfolders are still taken from. Deeper trees are
+// rare among photos and music, and the bound keeps a start quick on a pathological one.
+constexpr int MaxSubfolderDepth = 32;
+
+// The masks of the files a music folder stands for: what the MPEG player or the media player
+// can play.
+const std::vector<const char*>& MusicFolderMasks();
+// Appends the sound files of folder in name order, then, with IncludeSubfolders, those of
+// its subfolders. Names starting with "." are left out: such a file is mostly a copy tool's
+// leftover, and one that does not play would end the music.
+void AddMusicFolder(const std::string& folder, TStringList& list);
+// The files the saver's music plays, in list order: the music list, each folder entry turned
+// into its sound files when MusicFolders is on. The folders are read at each call, so music
+// added to them since the settings were loaded is in it.
+TStringList MusicFiles();
 
 } // namespace settings

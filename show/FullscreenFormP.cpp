@@ -5,6 +5,7 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Monitors.h"
 #include "settings/ExtraSettings.h"
+#include "settings/MediaLists.h"
 #include "settings/SaverSetting.h"
 
 namespace show {
@@ -87,27 +88,40 @@ void TFullscreenForm::CreateMonitorShows() {
     }
 }
 
-void TFullscreenForm::StartMusic() {
+void StartShowMusic(TShowMusic* music) {
     const settings::TSaverSetting& s = settings::SaverSetting;
-    if (!s.PlayMusic || !s.MusicList || s.MusicList->empty() || !FMusic)
+    if (!s.PlayMusic || !s.MusicList || s.MusicList->empty() || !music)
         return;
     try {
-        FMusic->StopMusic();
-        FMusic->SetMusicList(*s.MusicList, s.RandomMusic, s.LoopMusic);
-        FMusic->PlayMusicFile("");
+        // Read now rather than with the settings, so music put in a folder since the saver
+        // started plays too.
+        settings::TStringList files = settings::MusicFiles();
+        if (files.empty())
+            return;
+        music->StopMusic();
+        music->SetMusicList(files, s.RandomMusic, s.LoopMusic);
+        music->PlayMusicFile("");
     } catch (...) {
         // Music that fails falls silent; the show goes on.
     }
 }
 
-void TFullscreenForm::FormClose() {
-    if (FMusic) {
-        try {
-            FMusic->ClearMusicList();
-            FMusic->StopMusic();
-        } catch (...) {
-        }
+void StopShowMusic(TShowMusic* music) {
+    if (!music)
+        return;
+    try {
+        music->ClearMusicList();
+        music->StopMusic();
+    } catch (...) {
     }
+}
+
+void TFullscreenForm::StartMusic() {
+    StartShowMusic(FMusic);
+}
+
+void TFullscreenForm::FormClose() {
+    StopShowMusic(FMusic);
     for (TRunSkivoscreen* r : Runners()) {
         if (r->Viewer)
             r->Viewer->StopTransition();

@@ -80,6 +80,14 @@ public:
     virtual void ClearMusicList() = 0;
 };
 
+// Starts a show's music: when PlayMusic is on and the saver has music files, the play list
+// takes them (folders expanded as the settings say) and plays the first. Music that fails
+// falls silent; nothing is thrown. A null music does nothing.
+void StartShowMusic(TShowMusic* music);
+// Ends it: the list is emptied before the players stop, so a completion that arrives after
+// the stop finds nothing to start.
+void StopShowMusic(TShowMusic* music);
+
 // The show's password check: the owner window and whether to show the cursor during the
 // dialog; true lets the show close.
 using TVerifyPassword = std::function<bool(uint32_t ownerWindow, bool toggleCursor)>;

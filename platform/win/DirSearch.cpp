@@ -31,4 +31,22 @@ bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSe
     return true;
 }
 
+bool GetFolderId(const std::string& folder, TFolderId& id) {
+    // A folder opens only with backup semantics; no access right is needed to read its index.
+    HANDLE h = ::CreateFileW(win::Widen(folder.empty() ? std::string(".") : folder).c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = ::GetFileInformationByHandle(h, &info) != 0 &&
+              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    ::CloseHandle(h);
+    if (!ok)
+        return false;
+    id.Device = info.dwVolumeSerialNumber;
+    id.Index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 } // namespace platform

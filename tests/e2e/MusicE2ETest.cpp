@@ -94,14 +94,35 @@ protected:
         gfx::SaveBmp(gfx::Bitmap(64, 48), Saver.Path("black.bmp"));
     }
 
-    void WriteSettings(const std::vector<std::string>& music, bool loop) {
+    // extras: the lines of an [Extra] section.
+    void WriteSettings(const std::vector<std::string>& music, bool loop,
+                       const std::string& extras = "") {
         std::string text = "[Set]\nImageInterval=60\nEffectSpeed=1\nPlayMusic=1\nRandomMusic=0\n"
                            "LoopMusic=" +
                            std::string(loop ? "1" : "0") + "\n" + OnlyEffects({}) + "[Pictures]\n" +
                            Saver.Path("black.bmp") + "=1\n[Music]\n";
         for (const std::string& m : music)
             text += m + "=1\n";
+        if (!extras.empty())
+            text += "[Extra]\n" + extras;
         Saver.WriteSettings(text);
+    }
+
+    // The processes whose sound reaches the server now, one entry per stream.
+    std::vector<pid_t> SoundingProcesses(const TPulse& pulse) const {
+        std::string list = Saver.Path("sink-inputs.txt");
+        std::string cmd = "PULSE_SERVER=" + pulse.Server() + " pactl list sink-inputs > '" + list +
+                          "' 2>/dev/null";
+        std::vector<pid_t> pids;
+        if (std::system(cmd.c_str()) != 0)
+            return pids;
+        std::ifstream in(list);
+        std::string line;
+        const std::string key = "application.process.id = \"";
+        while (std::getline(in, line))
+            if (size_t at = line.find(key); at != std::string::npos)
+                pids.push_back(pid_t(std::atol(line.c_str() + at + key.size())));
+        return pids;
     }
 
     std::unique_ptr<TProcess> StartShow(const std::string& pulseServer) {
@@ -204,6 +225,75 @@ TEST_F(E2EMusicTest, PreviewAndHackModePlayNothing) {
             EXPECT_EQ(heard.find_first_not_of('.'), std::string::npos) << heard;
         }
     }
+}
+
+TEST_F(E2EMusicTest, AFolderOfMusicPlaysItsFilesInNameOrderSubfoldersAfter) {
+    TPulse pulse(Saver.Dir() / "pulse");
+    ASSERT_TRUE(pulse.Up) << "the private sound server did not start";
+    fs::create_directories(Saver.Dir() / "tunes" / "later");
+    ASSERT_TRUE(testsupport::MakeTone(Saver.Path("tunes/b low.mp3"), 440, 1.2));
+    ASSERT_TRUE(testsupport::MakeTone(Saver.Path("tunes/later/a high.wav"), 880, 1.2));
+    std::ofstream(Saver.Path("tunes/cover.jpg")) << "not music";
+    WriteSettings({Saver.Path("tunes/")}, false, "MusicFolders=1\nIncludeSubfolders=1\n");
+    std::string rec = Saver.Path("rec.wav");
+    auto recorder = Record(pulse, rec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto show = StartShow(pulse.Server());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::string heard = Classify(ReadSamples(rec));
+            size_t h = heard.rfind('H');
+            return h != std::string::npos && heard.size() > h + 10;
+        },
+        20000))
+        << Classify(ReadSamples(rec));
+    // The folder's own file first, then the subfolder's; the picture is never played.
+    std::string heard = Classify(ReadSamples(rec));
+    size_t lastLow = heard.rfind('L'), firstHigh = heard.find('H');
+    ASSERT_NE(lastLow, std::string::npos) << heard;
+    EXPECT_LT(lastLow, firstHigh) << heard;
+    EXPECT_GE(heard.rfind('H') - firstHigh + 1, 10u) << heard;
+    X.XDo("key space");
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+TEST_F(E2EMusicTest, TheHackPlaysWhenAskedAndOnlyOneHackOfADisplayDoes) {
+    TPulse pulse(Saver.Dir() / "pulse");
+    ASSERT_TRUE(pulse.Up) << "the private sound server did not start";
+    std::string tone = Saver.Path("long.mp3");
+    ASSERT_TRUE(testsupport::MakeTone(tone, 440, 20));
+    WriteSettings({tone}, true);
+    auto env = Saver.Env(X);
+    env["PULSE_SERVER"] = pulse.Server();
+    auto hack = [&](int x) {
+        Window w = X.MakeWindow(x, 0, 300, 200);
+        return std::make_unique<TProcess>(
+            std::vector<std::string>{Saver.Program(), "-window-id", std::to_string(w), "--music"},
+            env);
+    };
+    std::string rec = Saver.Path("rec.wav");
+    auto recorder = Record(pulse, rec);
+    auto first = hack(0);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Classify(ReadSamples(rec)).find("LLLLL") != std::string::npos; }, 20000))
+        << "the hack with --music plays nothing";
+    ASSERT_TRUE(WaitFor([&] { return SoundingProcesses(pulse).size() == 1; }));
+    // A second hack on the same display (xscreensaver's next screen) stays silent.
+    auto second = hack(320);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    EXPECT_TRUE(second->Running());
+    EXPECT_EQ(SoundingProcesses(pulse), std::vector<pid_t>{first->Pid()});
+    // When the first ends, the second takes the music over.
+    first->Signal(SIGTERM);
+    EXPECT_EQ(first->WaitExit(), 0);
+    EXPECT_TRUE(WaitFor(
+        [&] { return SoundingProcesses(pulse) == std::vector<pid_t>{second->Pid()}; }, 10000))
+        << "the second hack did not take the music over";
+    size_t from = ReadSamples(rec).size();
+    ASSERT_TRUE(WaitFor([&] { return ReadSamples(rec).size() >= from + Rate; }));
+    EXPECT_NE(Classify(ReadSamples(rec), from).find("LLLLL"), std::string::npos);
+    second->Signal(SIGTERM);
+    EXPECT_EQ(second->WaitExit(), 0);
 }
 
 TEST_F(E2EMusicTest, WithoutASoundServerTheShowRunsSilently) {

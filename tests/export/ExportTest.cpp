@@ -42,8 +42,9 @@ struct TSaver {
     int ImageInterval = 1;
     int OnlyStyle = 5; // the one enabled effect; -1: all but the rotations
     std::string Caption = "Position=0\n";
-    std::string Extra; // more [Set] lines
-    std::string Music; // the [Music] section's lines
+    std::string Extra;  // more [Set] lines
+    std::string Music;  // the [Music] section's lines
+    std::string Extras; // the [Extra] section's lines
 };
 
 class Export : public ::testing::Test {
@@ -75,6 +76,8 @@ protected:
             "[Pictures]\n" + Tmp.Path("pics/red.bmp") + "=1\n" + Tmp.Path("pics/blue.bmp") + "=1\n";
         if (!s.Music.empty())
             ini += "[Music]\n" + s.Music;
+        if (!s.Extras.empty())
+            ini += "[Extra]\n" + s.Extras;
         Tmp.Write("saver/Test.002", ini);
         return program;
     }
@@ -351,6 +354,52 @@ TEST_F(Export, AnMp4HasTheShowsSizeRateLengthAndMusic) {
     EXPECT_EQ(none.ExitCode, 2);
     EXPECT_NE(none.Err.find("install"), std::string::npos) << none.Err;
     EXPECT_FALSE(std::filesystem::exists(Tmp.Path("none.mp4")));
+}
+
+// A music folder gives the video its sound when the settings let a folder stand for its
+// files; music the export cannot use is named in one line, and the video is written anyway.
+TEST_F(Export, MusicFromAFolderOrAOneLineNoteWhenNoneCanBeUsed) {
+    if (show::FindProgram("ffmpeg").empty() || show::FindProgram("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    Tmp.Write("tunes/a.wav", Wav(0.6, 44100, 2));
+    Tmp.Write("tunes/deeper/b.wav", Wav(0.6, 22050, 1));
+    Tmp.Write("tunes/notes.txt", "not music");
+    Tmp.Write("broken/fake.wav", "not a sound file at all");
+    const std::string note = "none of the saver's music can be played";
+    struct TCase {
+        std::string Music, Extras;
+        bool Audio;
+        const char* Says; // the one line on stderr; nullptr: nothing said
+    } cases[] = {
+        {Tmp.Path("tunes/") + "=1\n", "MusicFolders=1\nIncludeSubfolders=1\n", true, nullptr},
+        {Tmp.Path("tunes/") + "=1\n", "", false, "MusicFolders=1"},
+        {Tmp.Path("broken/fake.wav") + "=1\n/gone/song.mp3=1\n", "", false, note.c_str()},
+        {Tmp.Path("broken/") + "=1\n", "MusicFolders=1\n", false, note.c_str()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Music + c.Extras);
+        TSaver s;
+        s.Extra = "PlayMusic=1\nLoopMusic=1\n";
+        s.Music = c.Music;
+        s.Extras = c.Extras;
+        std::string program = Install(s);
+        const std::string out = Tmp.Path("show.mp4");
+        std::filesystem::remove(out);
+        RunResult r = Run(program, {"--export", out, "--size", "64x48", "--seconds", "1"});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        if (c.Says) {
+            EXPECT_EQ(r.Err.rfind("imagesaver: " + note, 0), 0u) << r.Err;
+            EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+            EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+        } else {
+            EXPECT_EQ(r.Err, "");
+        }
+        const std::string probe = Tmp.Path("probe.txt");
+        std::string cmd = "ffprobe -v error -show_entries stream=codec_type -of csv=p=0 " +
+                          testsupport::Quote(out) + " > " + testsupport::Quote(probe);
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_EQ(testsupport::ReadFile(probe), c.Audio ? "video\naudio\n" : "video\n");
+    }
 }
 
 // The sound of an export's first audio stream: mono 16-bit samples at 44100 Hz.

@@ -28,7 +28,9 @@ TEST_F(ExtraSettingsTest, DefaultsTurnOnlyOrientationOn) {
                       "Extra.BlurredBars=0\n"
                       "Extra.CaptionDate=0\n"
                       "Extra.SpanMonitors=0\n"
-                      "Extra.PanZoom=0\n");
+                      "Extra.PanZoom=0\n"
+                      "Extra.MusicFolders=0\n"
+                      "Extra.IncludeSubfolders=0\n");
 }
 
 TEST_F(ExtraSettingsTest, ReadFromTheirOwnSectionAndKeptBySaving) {
@@ -66,7 +68,9 @@ TEST_F(ExtraSettingsTest, NewSaversGetWhatANewUserWants) {
                       "Extra.BlurredBars=1\n"
                       "Extra.CaptionDate=0\n"
                       "Extra.SpanMonitors=0\n"
-                      "Extra.PanZoom=0\n");
+                      "Extra.PanZoom=0\n"
+                      "Extra.MusicFolders=1\n"
+                      "Extra.IncludeSubfolders=1\n");
     EXPECT_EQ(settings::SaverSetting.ImageInterval, 5);
 }
 

@@ -61,9 +61,8 @@ TEST(XscreensaverDescription, KeepsTheRulesOfXscreensaversOwnAndOffersOnlyOurOpt
     walk(*ours);
     for (const std::string& o : offered)
         EXPECT_TRUE(app::IsHackOption(o)) << o;
-    for (const char* o :
-         {"--pictures", "--interval", "--effect-speed", "--shuffle", "--in-order", "--fit",
-          "--captions", "--no-captions", "--music", "--no-music", "--music-folder"})
+    for (const char* o : {"--pictures", "--interval", "--effect-speed", "--shuffle", "--in-order",
+                          "--fit", "--captions", "--no-captions", "--music", "--music-folder"})
         EXPECT_TRUE(offered.count(o)) << o << " is not offered";
 
     // The validator itself turns away what xscreensaver could not use.
@@ -123,12 +122,15 @@ TEST_F(HackSettingOptions, EachOptionOverridesItsSettingInEitherSpelling) {
     EXPECT_TRUE(s.StetchImage);
     EXPECT_TRUE(s.ForceHide);
     EXPECT_TRUE(s.PlayMusic);
-    EXPECT_EQ(*s.MusicList, settings::TStringList{Tmp.Dir() + "tunes/"});
+    EXPECT_TRUE(app::HackMusicAsked());
+    // The chosen folder stands for its sound files whatever the settings file says.
+    EXPECT_EQ(*s.MusicList, settings::TStringList{Tmp.Dir() + "tunes/s.mp3"});
     // A picture chosen in the folder stands for the folder.
     EXPECT_EQ(*s.PictureList,
               (settings::TStringList{Tmp.Dir() + "pics/a.jpg", Tmp.Dir() + "pics/b.gif"}));
 
     app::ApplyHackOptions(Args({"--in-order", "--fit", "original", "--captions", "--no-music"}));
+    EXPECT_FALSE(app::HackMusicAsked());
     EXPECT_FALSE(s.RandomImage);
     EXPECT_FALSE(s.StetchImage);
     EXPECT_FALSE(s.ForceHide);

@@ -50,16 +50,17 @@ protected:
         return pictures;
     }
     // Two picture folders, one with "=" in its name (stored as "**" in a key), with files the
-    // show takes, files it does not, and a subfolder it never enters.
+    // show takes, files it does not, a subfolder it takes and a hidden one it never enters.
     void MakeFixtures() {
-        for (const char* f :
-             {"pics/b.JPG", "pics/a.jpg", "pics/c.gif", "pics/d.bmp", "pics/e.jpeg",
-              "pics/notes.txt", "pics/sub/deep.jpg", "trip=2024/x.jpg", "tunes/song.mp3"})
+        for (const char* f : {"pics/b.JPG", "pics/a.jpg", "pics/c.gif", "pics/d.bmp", "pics/e.jpeg",
+                              "pics/notes.txt", "pics/sub/deep.jpg", "pics/.thumbs/t.jpg",
+                              "trip=2024/x.jpg", "tunes/song.mp3"})
             Tmp.Write(f, "x");
     }
     std::set<std::string> ExpectedPictures() const {
         std::string p = Tmp.Dir() + "pics/", t = Tmp.Dir() + "trip=2024/";
-        return {p + "b.JPG", p + "a.jpg", p + "c.gif", p + "d.bmp", t + "x.jpg"};
+        return {p + "b.JPG", p + "a.jpg",        p + "c.gif",
+                p + "d.bmp", p + "sub/deep.jpg", t + "x.jpg"};
     }
 
     TempFolder Tmp;
@@ -73,7 +74,7 @@ TEST_F(NewSaver, TheSaverShowsExactlyThePicturesOfItsFoldersHoweverItIsPlaced) {
     ASSERT_EQ(made.ExitCode, 0) << made.Err;
     std::string saver = SaverFolder() + "Beach Days";
     EXPECT_NE(made.Out.find(saver + ".002"), std::string::npos) << made.Out;
-    EXPECT_NE(made.Out.find("5 pictures"), std::string::npos) << made.Out;
+    EXPECT_NE(made.Out.find("6 pictures"), std::string::npos) << made.Out;
 
     // As made (a link to the program), a copy, a hard link, and a link placed by hand in
     // another folder beside a copy of the settings file: each takes its own name and folder.
@@ -100,7 +101,7 @@ TEST_F(NewSaver, TheSaverShowsExactlyThePicturesOfItsFoldersHoweverItIsPlaced) {
         EXPECT_EQ(fields["ProgramDir"], c.Dir) << c.Program;
         EXPECT_EQ(fields["SaverBaseName"], c.Base) << c.Program;
         EXPECT_EQ(Pictures(r.Out), ExpectedPictures()) << c.Program;
-        EXPECT_EQ(fields["PictureList.Count"], "5") << c.Program;
+        EXPECT_EQ(fields["PictureList.Count"], "6") << c.Program;
         EXPECT_EQ(fields["MusicList[0]"], Tmp.Dir() + "tunes/");
         EXPECT_EQ(fields["PlayMusic"], "1");
         EXPECT_EQ(fields["ImageInterval"], "9");
@@ -115,15 +116,16 @@ TEST_F(NewSaver, TheSaverShowsExactlyThePicturesOfItsFoldersHoweverItIsPlaced) {
                   fs::canonical(std::string(IMAGESAVER_SOURCE_DIR) + "/data"));
     }
 
-    // A photo added later shows without remaking the saver; --list-savers counts it.
-    Tmp.Write("pics/new.jpg", "x");
+    // A photo added later, in a new subfolder too, shows without remaking the saver;
+    // --list-savers counts it.
+    Tmp.Write("pics/2025/new.jpg", "x");
     Tmp.Write("share/imagesaver/savers/Orphan.002", "[Pictures]\n");
     RunResult list = Run(IMAGESAVER_BINARY, {"--list-savers"});
     ASSERT_EQ(list.ExitCode, 0) << list.Err;
-    EXPECT_NE(list.Out.find("Beach Days\t6 pictures"), std::string::npos) << list.Out;
+    EXPECT_NE(list.Out.find("Beach Days\t7 pictures"), std::string::npos) << list.Out;
     EXPECT_NE(list.Out.find("Orphan\tno program"), std::string::npos) << list.Out;
     RunResult otherList = Run(IMAGESAVER_BINARY, {"--list-savers", "--dir", other});
-    EXPECT_NE(otherList.Out.find("Hand\t6 pictures"), std::string::npos) << otherList.Out;
+    EXPECT_NE(otherList.Out.find("Hand\t7 pictures"), std::string::npos) << otherList.Out;
 }
 
 TEST_F(NewSaver, BadInputIsOneLineAndLeavesNothingBehind) {

@@ -1,9 +1,11 @@
 #include "settings/MediaLists.h"
+#include "settings/ExtraSettings.h"
 
 #include "SettingsFixture.h"
 #include "platform/TextDecode.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +180,124 @@ TEST_F(MediaLists, FoldersThatCannotBeReadAddNothing) {
         AddPictureFolder(locked, list);
         EXPECT_EQ(list, (TStringList{"x"}));
     }
+}
+
+class FolderTrees : public SettingsFixture {
+protected:
+    void TearDown() override {
+        ExtraSetting = TExtraSetting{};
+        SettingsFixture::TearDown();
+    }
+    // The tree's paths, relative to the temporary folder, of a list.
+    TStringList Relative(const TStringList& list) const {
+        TStringList out;
+        for (const std::string& p : list)
+            out.push_back(p.rfind(Tmp.Dir(), 0) == 0 ? p.substr(Tmp.Dir().size()) : p);
+        return out;
+    }
+    TStringList Pictures(const std::string& folder, bool subfolders) {
+        ExtraSetting.IncludeSubfolders = subfolders;
+        SaverSetting.PictureList->clear();
+        WriteSettings("[Pictures]\n" + folder + "=1\n");
+        LoadMediaSection("Pictures", *SaverSetting.PictureList);
+        return Relative(*SaverSetting.PictureList);
+    }
+};
+
+TEST_F(FolderTrees, PictureFoldersTakeTheirSubfoldersOnlyWithTheKey) {
+    for (const char* name :
+         {"tree/top.jpg", "tree/z.gif", "tree/Beta/b2.jpg", "tree/Beta/B1.JPG", "tree/Beta/c.txt",
+          "tree/alpha/a.bmp", "tree/alpha/.x.jpg", "tree/alpha/deep/d.jpg", "tree/.hidden/h.jpg",
+          "tree/.hidden/inner/i.jpg", "tree/empty/.keep"})
+        Tmp.Write(name, "x");
+    std::string tree = Tmp.Path("tree/");
+    struct Case {
+        bool Subfolders;
+        TStringList Expected;
+    } cases[] = {
+        {false, {"tree/top.jpg", "tree/z.gif"}},
+        // Each folder's own files, then its subfolders, in name order without regard to case;
+        // hidden folders and, below the top, hidden files are left out.
+        {true,
+         {"tree/top.jpg", "tree/z.gif", "tree/alpha/a.bmp", "tree/alpha/deep/d.jpg",
+          "tree/Beta/B1.JPG", "tree/Beta/b2.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Subfolders ? "IncludeSubfolders=1" : "IncludeSubfolders=0");
+        EXPECT_EQ(Pictures(tree, c.Subfolders), c.Expected);
+    }
+    // A picture of a subfolder named before the folder is listed once, where it was named.
+    ExtraSetting.IncludeSubfolders = true;
+    SaverSetting.PictureList->clear();
+    WriteSettings("[Pictures]\n" + Tmp.Path("tree/Beta/b2.jpg") + "=1\n" + tree + "=1\n");
+    LoadMediaSection("Pictures", *SaverSetting.PictureList);
+    EXPECT_EQ(Relative(*SaverSetting.PictureList),
+              (TStringList{"tree/Beta/b2.jpg", "tree/top.jpg", "tree/z.gif", "tree/alpha/a.bmp",
+                           "tree/alpha/deep/d.jpg", "tree/Beta/B1.JPG"}));
+}
+
+TEST_F(FolderTrees, LinkedFoldersAreReadOnceAndLoopsEnd) {
+    for (const char* name : {"tree/top.jpg", "tree/alpha/a.jpg", "tree/alpha/deep/d.jpg"})
+        Tmp.Write(name, "x");
+    std::error_code ec;
+    // Back to the top, back to a folder on the way, and a second way into a folder.
+    std::filesystem::create_directory_symlink("..", Tmp.Path("tree/alpha/loop"), ec);
+    if (ec)
+        GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    std::filesystem::create_directory_symlink("../../alpha", Tmp.Path("tree/alpha/deep/up"));
+    std::filesystem::create_directory_symlink("alpha", Tmp.Path("tree/zlink"));
+    EXPECT_EQ(Pictures(Tmp.Path("tree/"), true),
+              (TStringList{"tree/top.jpg", "tree/alpha/a.jpg", "tree/alpha/deep/d.jpg"}));
+}
+
+TEST_F(FolderTrees, SubfoldersAreTakenDownToTheDepthLimit) {
+    std::string path = "deep/";
+    TStringList expected;
+    for (int level = 0; level <= MaxSubfolderDepth + 1; ++level) {
+        Tmp.Write(path + "p.jpg", "x");
+        if (level <= MaxSubfolderDepth)
+            expected.push_back(path + "p.jpg");
+        path += "d/";
+    }
+    EXPECT_EQ(Pictures(Tmp.Path("deep/"), true), expected);
+}
+
+TEST_F(FolderTrees, MusicFoldersStandForTheirSoundFilesOnlyWithTheKey) {
+    for (const char* name :
+         {"music/2 Two.mp3", "music/1 one.OGG", "music/notes.txt", "music/cover.jpg",
+          "music/.hidden.mp3", "music/10 ten.flac", "music/sub/3.wav", "music/sub/x.mod",
+          "music/.cache/c.mp3", "song.opus"})
+        Tmp.Write(name, "x");
+    std::string music = Tmp.Path("music/"), song = Tmp.Path("song.opus");
+    WriteSettings("[Music]\n" + music + "=1\n" + song + "=1\nhttp://example.org/a.mp3=1\n" +
+                  "/no/such/folder/=1\n");
+    LoadMediaSection("Music", *SaverSetting.MusicList);
+    struct Case {
+        bool Folders, Subfolders;
+        TStringList Expected;
+    } cases[] = {
+        // A folder goes to the player as it stands.
+        {false, true, {"music/", "song.opus", "http://example.org/a.mp3", "/no/such/folder/"}},
+        {true,
+         false,
+         {"music/1 one.OGG", "music/10 ten.flac", "music/2 Two.mp3", "song.opus",
+          "http://example.org/a.mp3"}},
+        {true,
+         true,
+         {"music/1 one.OGG", "music/10 ten.flac", "music/2 Two.mp3", "music/sub/3.wav",
+          "music/sub/x.mod", "song.opus", "http://example.org/a.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Folders) + std::to_string(c.Subfolders));
+        ExtraSetting.MusicFolders = c.Folders;
+        ExtraSetting.IncludeSubfolders = c.Subfolders;
+        EXPECT_EQ(Relative(MusicFiles()), c.Expected);
+    }
+    // The folder is read again at each call: music added later is played by the next show.
+    Tmp.Write("music/0 new.wav", "x");
+    ExtraSetting.MusicFolders = true;
+    ExtraSetting.IncludeSubfolders = false;
+    EXPECT_EQ(Relative(MusicFiles()).front(), "music/0 new.wav");
 }
 
 } // namespace
