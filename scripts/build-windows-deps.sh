@@ -81,17 +81,33 @@ for p in "${PACKAGES[@]}"; do
 done
 KEY=$({ for p in "${PACKAGES[@]}"; do echo "$p=${VERSION[$p]}"; done
         cat "$0"; } | sha256sum | cut -c1-16)
-PREFIX=$CACHE/$KEY
-if [ -f "$PREFIX/.complete" ]; then
-  log "cached in $PREFIX"
-  echo "$PREFIX"
+FINAL=$CACHE/$KEY
+if [ -f "$FINAL/.complete" ]; then
+  log "cached in $FINAL"
+  echo "$FINAL"
+  exit 0
+fi
+
+# Two runs at once (two work trees) build the same key one after the other: the second waits
+# here and then finds the first one's folder complete. Each run builds into a folder of its
+# own and renames it into place only when complete, so no run ever removes or fills a folder
+# that another run uses, and a run that dies leaves no half folder under the final name.
+mkdir -p "$CACHE"
+exec 9>"$CACHE/$KEY.lock"
+if ! flock -n 9; then
+  log "another run is building $FINAL; waiting for it"
+  flock 9
+fi
+if [ -f "$FINAL/.complete" ]; then
+  log "cached in $FINAL"
+  echo "$FINAL"
   exit 0
 fi
 
 START=$(date +%s)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/imagesaver-win-deps.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-rm -rf "$PREFIX"
+PREFIX=$(mktemp -d "$CACHE/$KEY.building.XXXXXX")
+trap 'rm -rf "$WORK" "$PREFIX"' EXIT
 mkdir -p "$PREFIX"/{include,lib/pkgconfig}
 
 # Fetches one source package and unpacks it with Debian's patches applied; prints the folder.
@@ -275,6 +291,14 @@ Cflags: -I\${prefix}/include/freetype2
 EOF
 { for p in "${PACKAGES[@]}"; do echo "$p=${VERSION[$p]}"; done; } >"$PREFIX/VERSIONS"
 echo $(($(date +%s) - START)) >"$PREFIX/BUILD_SECONDS"
+# The text files that name the folder they were installed into (pkg-config and CMake files)
+# name the final one.
+grep -rlIF -- "$PREFIX" "$PREFIX" | while IFS= read -r f; do
+  sed -i "s|$PREFIX|$FINAL|g" "$f"
+done
 touch "$PREFIX/.complete"
-log "built in $(($(date +%s) - START)) s into $PREFIX"
-echo "$PREFIX"
+# Under the lock nobody else uses the final name: what is there is a dead run's leftover.
+rm -rf "$FINAL"
+mv "$PREFIX" "$FINAL"
+log "built in $(($(date +%s) - START)) s into $FINAL"
+echo "$FINAL"
