@@ -8,15 +8,24 @@
 #include "show/PreviewFormP.h"
 #include "show/ShowMusic.h"
 
+#include <iostream>
+
 namespace app {
 
 void RunMainForm(TRunMode runMode, uint32_t parentWindow) {
     using platform::ui::TApplication;
+    if (runMode != TRunMode::ChangePassword) {
+        // Nothing can be shown; the run still ends as a saver's does, with code 0, but a user
+        // who started it by hand learns why nothing came.
+        if (std::string problem = platform::ui::UnreachableDisplay(); !problem.empty()) {
+            std::cerr << "imagesaver: " << problem << "\n";
+            return;
+        }
+    }
     if (runMode == TRunMode::Settings || runMode == TRunMode::SettingsAsked)
         return dialog::RunConfigDialog();
     if (runMode != TRunMode::Show && runMode != TRunMode::Preview)
         return; // other modes have no form
-    // Without a display there is nothing to show on; the run ends quietly.
     if (!TApplication::Initialize())
         return;
     if (runMode == TRunMode::Show) {

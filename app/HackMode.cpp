@@ -182,7 +182,12 @@ int RunHackMode(int argc, char** argv) {
         std::cerr << "imagesaver: " << error << "\n";
         return 2;
     }
-    // Without a display, or without a window to draw in, there is nothing to do.
+    // xscreensaver reads what went wrong from stderr and the failure from the exit code.
+    if (std::string problem = platform::ui::UnreachableDisplay(); !problem.empty()) {
+        std::cerr << "imagesaver: " << problem << "\n";
+        return 1;
+    }
+    // Without a window to draw in there is nothing to do.
     if (!TApplication::Initialize())
         return 0;
     uint32_t window = options.WindowId;

@@ -2,6 +2,7 @@
 
 #include "app/HackOptions.h"
 #include "app/NewSaver.h"
+#include "app/SettingsCommand.h"
 
 #include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
@@ -56,7 +57,10 @@ void PrintUsage(std::ostream& out) {
            "                         a picture, default 5): NAME.002 and the program NAME\n"
            "                         beside it in D, default $XDG_DATA_HOME/imagesaver/savers\n"
            "  --list-savers [--dir D]\n"
-           "                         list the savers in that folder and their picture counts\n";
+           "                         list the savers in that folder and their picture counts\n"
+           "  --settings             open the settings dialog of your own saver (the watched\n"
+           "                         one, else the newest; made from your pictures folder\n"
+           "                         as Photos when you have none)\n";
     PrintHackOptionsHelp(out);
 }
 
@@ -99,6 +103,8 @@ int RunLongOption(int argc, char** argv) {
         return NewSaverCommand(rest);
     if (opt == "--list-savers")
         return ListSaversCommand(rest);
+    if (opt == "--settings")
+        return SettingsCommand(rest);
     if (opt == "--dump-settings")
         return DumpSettingsCommand(rest);
     if (opt == "--help") {

@@ -8,11 +8,18 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Tooltip.H>
+#ifndef _WIN32
+#include <FL/Fl_PNG_Image.H>
+#endif
 
 #include <fstream>
 #include <iterator>
 
 namespace dialog {
+
+// The packaged icon as PNG bytes (empty when the build had no way to draw it).
+extern const unsigned char WindowIconPng[];
+extern const size_t WindowIconPngSize;
 
 namespace {
 
@@ -63,10 +70,22 @@ class TDistributeConfigForm::TWindow : public Fl_Double_Window {
 public:
     explicit TWindow(TDistributeConfigForm& form)
         : Fl_Double_Window(DialogWidth, DialogHeight, "Image Saver Setting"), FForm(form) {
+        // Borderless, yet an ordinary top-level window of the program: the desktop lists it
+        // in its task bar and window switcher under the program's name and icon.
         clear_border();
+        xclass("imagesaver");
+#ifndef _WIN32 // a Windows program's icon is its resource
+        if (WindowIconPngSize > 0) {
+            Fl_PNG_Image png(nullptr, WindowIconPng, int(WindowIconPngSize));
+            if (png.w() > 0 && png.d() == 4)
+                icon(&png);
+        }
+#endif
         callback(CloseRequested, this);
     }
-    ~TWindow() override { Fl::remove_timeout(AfterFirstPaint, this); }
+    ~TWindow() override {
+        Fl::remove_timeout(AfterFirstPaint, this);
+    }
 
     void draw() override {
         Fl_Double_Window::draw();
@@ -227,6 +246,7 @@ void TDistributeConfigForm::Show() {
     Fl::screen_xywh(x, y, width, height, 0);
     FWindow->position(x + (width - DialogWidth) / 2, y + (height - DialogHeight) / 2);
     FWindow->show();
+    platform::ui::ListAsOrdinaryWindow(*FWindow);
 }
 
 void TDistributeConfigForm::Close() {

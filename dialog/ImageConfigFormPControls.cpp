@@ -80,7 +80,12 @@ void TLabel::SetCaption(const std::string& caption) {
 
 void TLabel::SetHint(const std::string& hint) {
     FHint = hint;
-    copy_tooltip(FHint.empty() ? nullptr : FHint.c_str());
+    // The toolkit draws a tooltip as a label, where "@" starts a symbol: an address with "@"
+    // would show only up to it. "@@" draws one "@".
+    std::string tip;
+    for (char c : hint)
+        tip += c == '@' ? std::string("@@") : std::string(1, c);
+    copy_tooltip(tip.empty() ? nullptr : tip.c_str());
 }
 
 void TLabel::SetFont(Fl_Font font, int size, Fl_Color color, bool underline) {

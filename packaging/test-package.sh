@@ -33,16 +33,29 @@ for lib in libc6 libfltk1.3 libjpeg62-turbo libgif7 libpixman-1-0 libfreetype6 l
   [[ ",$depends" == *", $lib"* || "$depends" == "$lib"* ]] || fail "Depends lacks $lib"
 done
 
+# lintian has nothing to say, down to its pedantic remarks (its notice about running as root
+# goes to standard error and is no remark on the package).
 if command -v lintian >/dev/null; then
-  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
-    { cat "$work/lintian.log"; fail "lintian reports errors"; }
-  cat "$work/lintian.log"
+  lintian --pedantic --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" \
+    2>"$work/lintian.err" || { cat "$work/lintian.log" "$work/lintian.err"; fail "lintian failed"; }
+  [ ! -s "$work/lintian.log" ] || { cat "$work/lintian.log"; fail "lintian --pedantic remarks"; }
 else
   fail "lintian is not installed (scripts/deps.sh)"
 fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+
+# The manual page names every long option that --help names ("--option" is the usage line's
+# placeholder).
+env -i PATH=/usr/bin:/bin HOME="$work" "$root/usr/bin/imagesaver" --help >"$work/help" ||
+  fail "--help"
+zcat "$root/usr/share/man/man1/imagesaver.1.gz" | sed 's/\\-/-/g' >"$work/manual"
+options=$(grep -o -- '--[a-z][a-z0-9-]*' "$work/help" | sort -u | grep -vx -- --option)
+[ -n "$options" ] || fail "no long options in --help"
+for option in $options; do
+  grep -qE -- "$option([^a-z0-9-]|\$)" "$work/manual" || fail "the manual page lacks $option"
+done
 mkdir -p "$work/home" "$work/run"
 run() {
   env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_DATA_HOME="$work/home/share" \

@@ -23,8 +23,9 @@ using TLibraryHandle = void*;
 std::string PlatformLibraryPath(const std::string& path);
 
 // The folders a bare library name is looked for in before the system's own search: the
-// program's folder, then the installed library folder beside it (../lib/imagesaver/), then the
-// configured install folder. Each ends in "/".
+// program's folder, then the installed library folder beside it (../lib/imagesaver/, on a
+// multiarch system ../lib/<architecture>/imagesaver/), then the configured install folder.
+// Each ends in "/".
 std::vector<std::string> LibrarySearchFolders();
 
 // Loads a library. A path with a folder is loaded from there only; a bare name is looked for

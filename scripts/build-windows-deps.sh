@@ -293,7 +293,7 @@ EOF
 echo $(($(date +%s) - START)) >"$PREFIX/BUILD_SECONDS"
 # The text files that name the folder they were installed into (pkg-config and CMake files)
 # name the final one.
-grep -rlIF -- "$PREFIX" "$PREFIX" | while IFS= read -r f; do
+{ grep -rlIF -- "$PREFIX" "$PREFIX" || true; } | while IFS= read -r f; do
   sed -i "s|$PREFIX|$FINAL|g" "$f"
 done
 touch "$PREFIX/.complete"

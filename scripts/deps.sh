@@ -13,7 +13,7 @@ PACKAGES=(
   ffmpeg
   libxrandr-dev x11-xserver-utils
   libxss-dev openbox tint2 xfwm4 xfconf dbus-daemon xscreensaver xscreensaver-data
-  dpkg-dev lintian fakeroot file
+  dpkg-dev lintian fakeroot file librsvg2-bin
   pulseaudio pulseaudio-utils
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 meson ninja-build fontconfig
 )

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace platform::ui {
 
@@ -54,6 +55,10 @@ void RequestActivation(TWindowId window);
 TWindowId GetForegroundWindow();
 // Asks the window manager to activate the window; nothing when it is 0 or gone.
 void SetForegroundWindow(TWindowId window);
+
+// Empty when the window layer can reach its display; otherwise what the user is told, naming
+// the display it tried (X: "cannot open display \":5\"", or that DISPLAY is not set).
+std::string UnreachableDisplay();
 
 // The root window of the default screen (the desktop window on Windows); 0 without a display.
 TWindowId RootWindowId();

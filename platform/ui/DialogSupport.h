@@ -16,4 +16,9 @@ bool OpenDialogDisplay();
 // manager when one runs, else directly.
 void TakeKeyboardFocus(Fl_Window& window);
 
+// The toolkit hides a borderless window from task bars, taking it for a menu or a tooltip.
+// Called right after a borderless top-level window is shown, this makes it an ordinary
+// application window again, which desktops list in their task bars and window switchers.
+void ListAsOrdinaryWindow(Fl_Window& window);
+
 } // namespace platform::ui

@@ -255,6 +255,46 @@ TEST_F(EndToEnd, LongOptions) {
     }
 }
 
+// Without a display a run that needs a window says which display it could not open, in one
+// line, and ends as its role does: a saver run with code 0, a hack run with a failure.
+TEST_F(EndToEnd, WithoutADisplayEachWindowRunSaysWhichDisplay) {
+    std::string program = Install("Sea.scr");
+    struct Case {
+        std::vector<std::string> Args;
+        const char* Display; // null: DISPLAY unset
+        int ExitCode;        // -1: any but 0
+        const char* Err;
+    };
+    const char* const NoServer = ":64999";
+    const Case cases[] = {
+        {{"/s"}, nullptr, 0, "imagesaver: cannot open display (DISPLAY is not set)\n"},
+        {{"/s"}, NoServer, 0, "imagesaver: cannot open display \":64999\"\n"},
+        {{"/c"}, nullptr, 0, "imagesaver: cannot open display (DISPLAY is not set)\n"},
+        {{"/c"}, NoServer, 0, "imagesaver: cannot open display \":64999\"\n"},
+        {{}, NoServer, 0, "imagesaver: cannot open display \":64999\"\n"},
+        {{"/p", "4660"}, nullptr, 0, "imagesaver: cannot open display (DISPLAY is not set)\n"},
+        {{"/p", "4660"}, NoServer, 0, "imagesaver: cannot open display \":64999\"\n"},
+        {{"--root"}, nullptr, -1, "imagesaver: cannot open display (DISPLAY is not set)\n"},
+        {{"-root"}, NoServer, -1, "imagesaver: cannot open display \":64999\"\n"},
+        // No window asked for: nothing to say.
+        {{"/a", "0"}, NoServer, 0, ""},
+    };
+    for (const Case& c : cases) {
+        auto env = Env();
+        if (c.Display)
+            env["DISPLAY"] = c.Display;
+        RunResult r = RunProgram(program, c.Args, env, Tmp.MakeDir("scratch"));
+        std::string what = (c.Args.empty() ? "(none)" : c.Args[0]) +
+                           " DISPLAY=" + (c.Display ? c.Display : "(unset)");
+        if (c.ExitCode < 0)
+            EXPECT_NE(r.ExitCode, 0) << what;
+        else
+            EXPECT_EQ(r.ExitCode, c.ExitCode) << what;
+        EXPECT_EQ(r.Err, c.Err) << what;
+        EXPECT_EQ(r.Out, "") << what;
+    }
+}
+
 TEST_F(EndToEnd, ABrokenSettingsFileStillGivesTheDefaults) {
     std::string program = Install("Sea.scr");
     std::string junk;

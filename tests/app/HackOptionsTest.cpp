@@ -92,8 +92,8 @@ TEST(HackOptions, EveryOptionOfTheXscreensaverDescriptionIsKnown) {
     EXPECT_GT(found, 0) << "the description names no option at all";
 }
 
-// The real program, with no display: "--root" is a hack run (nothing to draw on, so it ends
-// quietly), not an unknown long option; a malformed hack option says what is wrong.
+// The real program, with no display: "--root" is a hack run (nothing to draw on, so it says so
+// and fails), not an unknown long option; a malformed hack option says what is wrong.
 TEST(HackOptions, TheProgramTakesTheTwoDashSpelling) {
     testsupport::TempFolder tmp;
     std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", tmp.MakeDir("run")},
@@ -102,8 +102,8 @@ TEST(HackOptions, TheProgramTakesTheTwoDashSpelling) {
     std::string scratch = tmp.MakeDir("scratch");
     for (const char* ok : {"--root", "-root"}) {
         testsupport::RunResult r = testsupport::RunProgram(IMAGESAVER_BINARY, {ok}, env, scratch);
-        EXPECT_EQ(r.ExitCode, 0) << ok;
-        EXPECT_EQ(r.Err, "") << ok;
+        EXPECT_EQ(r.ExitCode, 1) << ok;
+        EXPECT_EQ(r.Err, "imagesaver: cannot open display (DISPLAY is not set)\n") << ok;
     }
     testsupport::RunResult bad =
         testsupport::RunProgram(IMAGESAVER_BINARY, {"--window-id", "nonsense"}, env, scratch);

@@ -11,7 +11,10 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace xtest;
@@ -30,12 +33,16 @@ class DialogE2ETest : public ::testing::Test {
 protected:
     std::string SettingsPath() const { return Saver.Path("imagesaver.002"); }
 
-    // Starts the settings dialog and waits until it is fully painted on screen.
-    std::unique_ptr<TProcess> Open(const std::map<std::string, std::string>& extraEnv = {}) {
+    // Starts the settings dialog (by default the program's own, with /c) and waits until it is
+    // fully painted on screen.
+    std::unique_ptr<TProcess> Open(const std::map<std::string, std::string>& extraEnv = {},
+                                   const std::vector<std::string>& args = {"/c"}) {
         auto env = Saver.Env(X);
         for (const auto& [k, v] : extraEnv)
             env[k] = v;
-        auto p = std::make_unique<TProcess>(std::vector<std::string>{Saver.Program(), "/c"}, env);
+        std::vector<std::string> argv{Saver.Program()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto p = std::make_unique<TProcess>(argv, env);
         EXPECT_TRUE(WaitFor([&] { return Locate() && Painted(); }))
             << "no dialog on screen: window " << Dialog << " at " << Left << "," << Top << " "
             << Width << "x" << Height;
@@ -73,8 +80,47 @@ protected:
     void ClickCancel() { Click(349 + 36, 305 + 12); }
 
     std::string Key(const char* section, const char* key) const {
-        platform::TIniFile ini(SettingsPath());
+        return KeyOf(SettingsPath(), section, key);
+    }
+    static std::string KeyOf(const std::string& file, const char* section, const char* key) {
+        platform::TIniFile ini(file);
         return ini.ReadString(section, key, "<none>");
+    }
+
+    // openbox on the test's server, once it has set itself up; null when it is not installed.
+    std::unique_ptr<TProcess> StartWindowManager() {
+        if (std::system("command -v openbox >/dev/null 2>&1") != 0)
+            return nullptr;
+        auto wm =
+            std::make_unique<TProcess>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                       std::map<std::string, std::string>{
+                                           {"DISPLAY", X.Name()},
+                                           {"HOME", Saver.Dir().string()},
+                                           {"XDG_CONFIG_HOME", (Saver.Dir() / "config").string()}});
+        // The work area is among the last things openbox sets up as it starts.
+        EXPECT_TRUE(WaitFor([&] { return !Property(X.Root(), "_NET_WORKAREA").empty(); }))
+            << "openbox did not start";
+        return wm;
+    }
+
+    // A window's property of 32-bit items (atoms, windows, cardinals); empty when it has none.
+    std::vector<long> Property(Window w, const char* name) const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> items;
+        if (XGetWindowProperty(X.Dpy(), w, XInternAtom(X.Dpy(), name, False), 0, 1 << 16, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            data && format == 32)
+            items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        if (data)
+            XFree(data);
+        return items;
+    }
+    bool Holds(const std::vector<long>& items, const char* atomName) const {
+        long atom = long(XInternAtom(X.Dpy(), atomName, False));
+        return std::find(items.begin(), items.end(), atom) != items.end();
     }
 
     TXvfb X{ScreenW, ScreenH};
@@ -361,26 +407,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Under a real window manager new windows need not get the keyboard; the dialog asks for it so
 // that Enter still presses OK.
 TEST_F(DialogE2ETest, EnterWorksUnderAWindowManager) {
-    if (std::system("command -v openbox >/dev/null 2>&1") != 0)
+    auto wm = StartWindowManager();
+    if (!wm)
         GTEST_SKIP() << "openbox is not installed";
-    TProcess wm({"openbox", "--sm-disable"},
-                {{"DISPLAY", X.Name()},
-                 {"HOME", Saver.Dir().string()},
-                 {"XDG_CONFIG_HOME", (Saver.Dir() / "config").string()}});
-    // The work area is among the last things openbox sets up as it starts.
-    Atom workArea = XInternAtom(X.Dpy(), "_NET_WORKAREA", False);
-    ASSERT_TRUE(WaitFor([&] {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool ok = XGetWindowProperty(X.Dpy(), X.Root(), workArea, 0, 4, False, XA_CARDINAL, &type,
-                                     &format, &count, &after, &data) == Success &&
-                  count == 4;
-        if (data)
-            XFree(data);
-        return ok;
-    })) << "openbox did not start";
     Saver.WriteSettings("[Set]\nImageInterval=21\n");
     auto dialog = Open();
     EXPECT_TRUE(WaitFor([&] {
@@ -394,5 +423,132 @@ TEST_F(DialogE2ETest, EnterWorksUnderAWindowManager) {
     EXPECT_EQ(Key("Set", "ImageInterval"), "21");
     EXPECT_EQ(Key("Set", "EffectSpeed"), "3");
 }
+
+// Borderless, and still listed by the desktop as the program's own window: the window manager
+// takes it on as an ordinary window without a frame, for task bars to list, under the
+// program's class and with its icon.
+TEST_F(DialogE2ETest, ListedByTheDesktopUnderTheProgramsNameAndIcon) {
+    auto wm = StartWindowManager();
+    if (!wm)
+        GTEST_SKIP() << "openbox is not installed";
+    auto dialog = Open();
+    EXPECT_TRUE(WaitFor([&] {
+        std::vector<long> clients = Property(X.Root(), "_NET_CLIENT_LIST");
+        return std::find(clients.begin(), clients.end(), long(Dialog)) != clients.end();
+    })) << "the window manager does not list the dialog";
+    EXPECT_TRUE(WaitFor([&] {
+        return !Holds(Property(Dialog, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR");
+    })) << "kept out of the task bar";
+    EXPECT_EQ(Property(Dialog, "_NET_WM_WINDOW_TYPE"),
+              std::vector<long>{long(XInternAtom(X.Dpy(), "_NET_WM_WINDOW_TYPE_NORMAL", False))});
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(X.Dpy(), Dialog, &a));
+    EXPECT_FALSE(a.override_redirect);
+    EXPECT_EQ(Property(Dialog, "_NET_FRAME_EXTENTS"), (std::vector<long>{0, 0, 0, 0}))
+        << "the window manager framed it";
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(X.Dpy(), Dialog, &hint));
+    EXPECT_STREQ(hint.res_name, "imagesaver");
+    EXPECT_STRCASEEQ(hint.res_class, "imagesaver");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    // The icon: width, height, then ARGB pixels, a framed picture on a see-through ground.
+    std::vector<long> icon = Property(Dialog, "_NET_WM_ICON");
+    ASSERT_GE(icon.size(), 2u);
+    const long w = icon[0], h = icon[1];
+    EXPECT_GE(w, 32);
+    EXPECT_EQ(w, h);
+    ASSERT_EQ(long(icon.size()), 2 + w * h);
+    auto alpha = [&](long x, long y) { return (icon[size_t(2 + y * w + x)] >> 24) & 0xFF; };
+    EXPECT_EQ(alpha(0, 0), 0) << "the corner is not see-through";
+    EXPECT_EQ(alpha(w / 2, h / 2), 0xFF) << "the middle is not opaque";
+    ClickCancel();
+    EXPECT_EQ(dialog->WaitExit(), 0);
+}
+
+// The desktop menu's settings entry (--settings) opens the dialog of the user's own saver, and
+// OK writes that saver's settings file.
+struct TEntryRow {
+    const char* Name;
+    const char* Watched;        // the saver watch.ini names: empty for no watch.ini
+    bool Savers;                // the user has the savers Newer and Older (made a day before)
+    const char* PicturesAnswer; // what xdg-user-dir PICTURES prints, "~" standing for HOME
+    const char* Opened;         // the saver whose settings file OK writes
+    const char* PicturesEntry;  // for a saver made on the spot: its folder, below HOME
+};
+
+void PrintTo(const TEntryRow& r, std::ostream* os) {
+    *os << r.Name;
+}
+
+class SettingsEntryTest : public DialogE2ETest, public ::testing::WithParamInterface<TEntryRow> {};
+
+TEST_P(SettingsEntryTest, OpensTheUsersOwnSaverWhoseOkWritesItsFile) {
+    const TEntryRow& row = GetParam();
+    const fs::path home = Saver.Dir() / "home", bin = Saver.Dir() / "bin";
+    const fs::path savers = Saver.Dir() / "share" / "imagesaver" / "savers";
+    fs::create_directories(home / "Fotos");
+    fs::create_directories(bin);
+    std::string answer = row.PicturesAnswer;
+    if (answer.rfind('~', 0) == 0)
+        answer = home.string() + answer.substr(1);
+    std::ofstream(bin / "xdg-user-dir") << "#!/bin/sh\nprintf '%s\\n' '" << answer << "'\n";
+    fs::permissions(bin / "xdg-user-dir", fs::perms::owner_all);
+    std::map<std::string, std::string> env = {{"HOME", home.string()},
+                                              {"XDG_DATA_HOME", (Saver.Dir() / "share").string()},
+                                              {"PATH", bin.string() + ":" + std::getenv("PATH")}};
+
+    if (row.Savers) {
+        // Older is made last and sorts last, so only the time it was made tells them apart.
+        for (const char* name : {"Newer", "Older"}) {
+            auto runEnv = Saver.Env(X);
+            runEnv.insert(env.begin(), env.end());
+            TProcess make(
+                {Saver.Program(), "--new-saver", name, "--pictures", (home / "Fotos").string()},
+                runEnv);
+            ASSERT_EQ(make.WaitExit(), 0) << name;
+        }
+        const time_t now = time(nullptr);
+        for (auto [name, age] : {std::pair{"Newer", 3600}, {"Older", 86400}}) {
+            const timespec times[2] = {{now - age, 0}, {now - age, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, (savers / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
+    }
+    if (*row.Watched) {
+        fs::create_directories(Saver.Dir() / "config" / "imagesaver");
+        std::ofstream(Saver.Dir() / "config" / "imagesaver" / "watch.ini")
+            << "[Watch]\nSaver=" << (savers / row.Watched).string() << "\n";
+    }
+
+    auto dialog = Open(env, {"--settings"});
+    ClickOK();
+    ASSERT_EQ(dialog->WaitExit(), 0);
+    const std::string opened = (savers / row.Opened).string();
+    EXPECT_NE(KeyOf(opened + ".002", "Set", "EffectSpeed"), "<none>") << "not saved";
+    for (const auto& entry : fs::directory_iterator(savers)) {
+        if (entry.path().extension() == ".002" && entry.path().string() != opened + ".002") {
+            EXPECT_EQ(KeyOf(entry.path().string(), "Set", "EffectSpeed"), "<none>")
+                << entry.path() << " was saved";
+        }
+    }
+    EXPECT_FALSE(fs::exists(SettingsPath())) << "the installed program's own file was written";
+    if (*row.PicturesEntry) {
+        EXPECT_TRUE(fs::is_symlink(opened));
+        const std::string folder = (home / row.PicturesEntry).string() + "/";
+        EXPECT_EQ(KeyOf(opened + ".002", "Pictures", folder.c_str()), "1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SettingsEntryTest,
+    ::testing::Values(
+        TEntryRow{"TheWatchedSaver", "Older", true, "~/Fotos", "Older", ""},
+        TEntryRow{"ElseTheNewest", "", true, "~/Fotos", "Newer", ""},
+        TEntryRow{"AWatchedSaverThatIsGoneCountsAsNone", "Gone", true, "~/Fotos", "Newer", ""},
+        TEntryRow{"ElseOneMadeFromThePicturesFolder", "", false, "~/Fotos", "Photos", "Fotos"},
+        // xdg-user-dir answers the home folder for a folder never set; the saver then takes
+        // ~/Pictures, which does not exist yet, for the pictures put there later.
+        TEntryRow{"ElseOneMadeForPicturesToCome", "", false, "~", "Photos", "Pictures"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -83,7 +83,21 @@ TEST(XscreensaverDescription, KeepsTheRulesOfXscreensaversOwnAndOffersOnlyOurOpt
         {"<screensaver name='a' _label='A'><number id='n' type='slider' arg='--n %' _label='N' "
          "low='1' high='5' default='9'/></screensaver>",
          "default outside"},
+        {"<screensaver name='a' _label='A'><number id='n' type='spinbutton' arg='--n %' "
+         "_low-label='Few' low='1' high='5' default='3'/></screensaver>",
+         "needs _label"},
+        {"<screensaver name='a' _label='A'><number id='n' type='slider' arg='--n %' low='1' "
+         "high='5' default='3'/></screensaver>",
+         "needs _label"},
     };
+    // ... and lets through what xscreensaver reads: a slider named only at its two ends, and a
+    // "%" in an option's arguments, which is passed on as it stands.
+    for (const char* sound :
+         {"<screensaver name='a' _label='A'><number id='n' type='slider' arg='--n %' "
+          "_low-label='Slow' _high-label='Fast' low='1' high='5' default='3'/></screensaver>",
+          "<screensaver name='a' _label='A'><select id='s'><option id='x' _label='X'/>"
+          "<option id='y' _label='Y' arg-set=\"--text '%A%n%r'\"/></select></screensaver>"})
+        EXPECT_EQ(Joined(xss::Validate(*xss::TReader(sound).Document())), "") << sound;
     for (const auto& [xml, says] : broken)
         EXPECT_NE(Joined(xss::Validate(*xss::TReader(xml).Document())).find(says),
                   std::string::npos)

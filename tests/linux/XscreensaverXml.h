@@ -254,9 +254,13 @@ inline std::vector<std::string> Validate(const TElement& root) {
                 bad(e, "a command takes no value");
         }
         if (e.Tag == "number") {
-            needs(e, {"type", "arg", "_label", "low", "high", "default"});
+            needs(e, {"type", "arg", "low", "high", "default"});
             percentArg(e);
             std::string type = e.AttrOr("type");
+            // A slider can be named by the words at its two ends alone; a spin button shows
+            // only its number.
+            if (type != "slider" || !e.Attr("_low-label"))
+                needs(e, {"_label"});
             if (type != "slider" && type != "spinbutton")
                 bad(e, "type must be slider or spinbutton");
             if (e.Attr("convert") && *e.Attr("convert") != "invert" &&
@@ -287,11 +291,9 @@ inline std::vector<std::string> Validate(const TElement& root) {
             if (plain > 1)
                 bad(e, "more than one option without arg-set");
         }
-        if (e.Tag == "option") {
+        // An option's arg-set is passed as it stands, a "%" in it included (a clock format).
+        if (e.Tag == "option")
             needs(e, {"_label"});
-            if (e.Attr("arg-set") && e.Attr("arg-set")->find('%') != std::string::npos)
-                bad(e, "an option's arg-set takes no value");
-        }
         for (const auto& c : e.Children)
             walk(*c, &e);
     };
@@ -340,13 +342,13 @@ inline std::vector<std::string> CommandLine(const TElement& root,
                 add(e.AttrOr("arg"), it->second);
         } else if (e.Tag == "boolean" && has) {
             if (it->second == "true" && e.Attr("arg-set"))
-                add(*e.Attr("arg-set"), "");
+                add(*e.Attr("arg-set"), "%");
             if (it->second == "false" && e.Attr("arg-unset"))
-                add(*e.Attr("arg-unset"), "");
+                add(*e.Attr("arg-unset"), "%");
         } else if (e.Tag == "select" && has) {
             for (const auto& o : e.Children)
                 if (o->AttrOr("id") == it->second)
-                    add(o->AttrOr("arg-set"), "");
+                    add(o->AttrOr("arg-set"), "%"); // taken as it stands
         }
         for (const auto& c : e.Children)
             walk(*c);

@@ -61,6 +61,10 @@ void SetForegroundWindow(TWindowId window) {
         ::SetForegroundWindow(h);
 }
 
+std::string UnreachableDisplay() {
+    return {}; // a Windows desktop is always there
+}
+
 TWindowId RootWindowId() {
     return IdFromHwnd(GetDesktopWindow());
 }

@@ -22,4 +22,8 @@ void TakeKeyboardFocus(Fl_Window& win) {
     ::SetFocus(window);
 }
 
+void ListAsOrdinaryWindow(Fl_Window&) {
+    // The toolkit's borderless windows are ordinary windows to the Windows task bar already.
+}
+
 } // namespace platform::ui

@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -297,6 +299,15 @@ void RequestActivation(uint32_t window) {
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &e);
     XFlush(d);
+}
+
+std::string UnreachableDisplay() {
+    if (SharedDisplay())
+        return {};
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return "cannot open display (DISPLAY is not set)";
+    return std::string("cannot open display \"") + name + "\"";
 }
 
 uint32_t RootWindowId() {

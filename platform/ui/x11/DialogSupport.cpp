@@ -9,6 +9,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <vector>
+
 namespace platform::ui {
 
 namespace {
@@ -69,6 +71,51 @@ void TakeKeyboardFocus(Fl_Window& win) {
                    SubstructureRedirectMask | SubstructureNotifyMask, &e);
     } else {
         XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+    }
+    XFlush(d);
+}
+
+void ListAsOrdinaryWindow(Fl_Window& win) {
+    Display* d = fl_display;
+    if (!d || !win.shown())
+        return;
+    Window window = fl_xid(&win);
+    Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    Atom skipTaskbar = XInternAtom(d, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+    Atom normal = XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    XChangeProperty(d, window, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&normal), 1);
+    // The window was just mapped: a window manager that has not taken it on yet reads the
+    // property, one that has already taken it on follows the request.
+    std::vector<Atom> kept;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, state, 0, 64, False, XA_ATOM, &actual, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32) {
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            if (atoms[i] != skipTaskbar)
+                kept.push_back(atoms[i]);
+    }
+    if (data)
+        XFree(data);
+    XChangeProperty(d, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(kept.data()), int(kept.size()));
+    if (WindowManagerRuns(d)) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = state;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 0; // remove
+        e.xclient.data.l[1] = long(skipTaskbar);
+        e.xclient.data.l[3] = 1; // asked for by the application itself
+        XSendEvent(d, DefaultRootWindow(d), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
     }
     XFlush(d);
 }
