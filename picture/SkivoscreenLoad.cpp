@@ -98,7 +98,8 @@ TPrefetchKey TCustomSkivoscreen::PrefetchKeyFor(const std::string& FileName) con
     return {FileName, LoadOptions, Color, FWidth, FHeight, EnlargeSmall};
 }
 
-void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
+bool TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
+    bool decoded = false;
     try {
         // A picture prepared ahead arrives decoded and fitted.
         std::optional<TPreparedPicture> prepared;
@@ -112,10 +113,11 @@ void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
         } else {
             LoadPictureInto(FPicture, FileName);
         }
+        decoded = true;
         PictureArea = {0, 0, FPicture.Width(), FPicture.Height()};
         FUncaptioned.Clear();
         if (!PreparePictures)
-            return;
+            return true;
         if (FitToControl && !prepared)
             FitPictureToControl(EnlargeSmall);
         ContentRect = {0, 0, FPicture.Width(), FPicture.Height()};
@@ -132,6 +134,8 @@ void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
         if (base::TraceEnabled())
             base::TraceCurrentException("picture " + FileName);
     }
+    // A step of the preparation that failed still leaves the new picture to show.
+    return decoded;
 }
 
 bool FittedSize(int pw, int ph, int w, int h, bool enlarge, int& nw, int& nh) {
