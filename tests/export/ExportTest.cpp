@@ -203,6 +203,30 @@ TEST_F(Export, TheFrameCountFollowsIntervalEffectSpeedAndRate) {
     EXPECT_EQ(gfx::LoadBmp(Tmp.Path("pics/red.bmp")).Width(), W); // fixture sanity
 }
 
+// A picture that cannot be loaded takes no time of the video: wherever it stands in the list,
+// the export is the one of the list without it, byte for byte.
+TEST_F(Export, APictureThatCannotBeLoadedIsPassedOver) {
+    TSaver s;
+    std::string program = Install(s);
+    ASSERT_EQ(
+        Run(program, {"--export", Tmp.Path("ref.y4m"), "--size", "32x24", "--seed", "3"}).ExitCode,
+        0);
+    const std::string reference = testsupport::ReadFile(Tmp.Path("ref.y4m"));
+    ASSERT_EQ(Frames(reference, 32, 24).size(), 107u);
+    const std::string ini = testsupport::ReadFile(Tmp.Path("saver/Test.002"));
+    const std::string head = ini.substr(0, ini.find("[Pictures]")) + "[Pictures]\n";
+    const std::string red = Tmp.Path("pics/red.bmp") + "=1\n",
+                      blue = Tmp.Path("pics/blue.bmp") + "=1\n",
+                      junk = Tmp.Write("pics/junk.jpg", "not a picture") + "=1\n";
+    for (const std::string& pictures : {junk + red + blue, red + junk + blue, red + blue + junk}) {
+        Tmp.Write("saver/Test.002", head + pictures);
+        RunResult r =
+            Run(program, {"--export", Tmp.Path("v.y4m"), "--size", "32x24", "--seed", "3"});
+        ASSERT_EQ(r.ExitCode, 0) << pictures << r.Err;
+        EXPECT_TRUE(testsupport::ReadFile(Tmp.Path("v.y4m")) == reference) << pictures;
+    }
+}
+
 // White caption pixels (luma above any the pictures have) by position.
 std::vector<bool> CaptionMask(const std::string& frame) {
     std::vector<bool> mask;
