@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -192,6 +193,28 @@ TEST_F(E2EShowTest, ScrambledPictureShowsAndLeavesNoScratchFile) {
             << entry.path();
     X.XDo("key a");
     EXPECT_EQ(show->WaitExit(), 0);
+}
+
+// A broken file first in the list, plain or scrambled: the show passes over it at once and
+// puts the next picture on screen, long before the interval of a minute is up.
+TEST_F(E2EShowTest, ABrokenFirstPictureGivesWayToTheNext) {
+    std::ofstream(Saver.Path("broken.jpg")) << "not a picture";
+    TProcess scramble(
+        {Saver.Program(), "--scramble", Saver.Path("first.bmp"), Saver.Path("scrambled.bmp")},
+        Saver.Env(X));
+    ASSERT_EQ(scramble.WaitExit(), 0);
+    for (const char* row : {"ImageEncrypt=0", "ImageEncrypt=1"}) {
+        const bool scrambled = row == std::string("ImageEncrypt=1");
+        Saver.WriteSettings("[Set]\n" + std::string(row) +
+                            "\nRandomImage=0\nImageInterval=60\nEffectSpeed=1\nPlayMusic=0\n"
+                            "[Caption]\nPosition=0\n" +
+                            OnlyEffects({}) + "[Pictures]\n" + Saver.Path("broken.jpg") + "=1\n" +
+                            Saver.Path(scrambled ? "scrambled.bmp" : "first.bmp") + "=1\n");
+        auto show = Start({"/s"});
+        EXPECT_TRUE(WaitFor([&] { return PictureCentred(); })) << row;
+        X.XDo("key a");
+        EXPECT_EQ(show->WaitExit(), 0) << row;
+    }
 }
 
 // Solid pictures, told apart by the colour in the screen's centre.
