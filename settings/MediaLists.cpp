@@ -10,9 +10,9 @@
 
 namespace settings {
 
-void LoadSaverData() {
-    platform::Randomize();
-    InitSettingsPaths();
+namespace {
+
+void LoadListsAndSettings() {
     LoadExtraSettings(); // the folder masks depend on them
     TSaverSetting& s = SaverSetting;
     LoadMediaSection("Pictures", *s.PictureList);
@@ -21,6 +21,20 @@ void LoadSaverData() {
     LoadMediaSection("Video", *s.VideoList);
     LoadMediaSection("Web", *s.WebList);
     LoadSettings();
+}
+
+} // namespace
+
+void LoadSaverData() {
+    platform::Randomize();
+    InitSettingsPaths();
+    LoadListsAndSettings();
+}
+
+void LoadSaverData(const std::string& programFile) {
+    platform::Randomize();
+    InitSettingsPaths(programFile);
+    LoadListsAndSettings();
 }
 
 bool ResolveMediaPath(std::string& path) {
