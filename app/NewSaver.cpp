@@ -297,7 +297,8 @@ int NewSaverCommand(const std::vector<std::string>& args) {
             throw std::runtime_error("cannot tell where this program is");
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (!fs::is_directory(folder, ec))
+        std::error_code isFolder;
+        if (!fs::is_directory(folder, isFolder))
             throw std::runtime_error("cannot make the folder " + folder +
                                      (ec ? ": " + ec.message() : std::string()));
         if (::access(folder.c_str(), W_OK | X_OK) != 0)
