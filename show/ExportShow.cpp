@@ -52,10 +52,13 @@ TExportStats RunShowExport(const TExportPlan& plan, const TFrameSink& sink,
             return;
         }
         tick(timer);
-        if (runner.Viewer->Running()) {
+        // A backdrop that stands in for pictures that all failed is no picture shown.
+        const bool loaded = runner.Viewer->Running() && !runner.ShownPicture().empty();
+        if (loaded) {
             ++stats.Ticks;
             shown = true;
-        } else if (!shown || (tickLimit >= 0 && runner.PicturesTaken >= tickLimit)) {
+        }
+        if (!loaded && (!shown || (tickLimit >= 0 && runner.PicturesTaken >= tickLimit))) {
             // Tries that brought no picture: none can be shown at all, or the last entries
             // of the last round failed and the round is over.
             end = clock.Now64();

@@ -38,6 +38,9 @@ public:
     // Takes entries until one loads, each path at most once; false when none of them does
     // (or PictureLimit is reached), the control then keeps what it had.
     bool SelectShowablePicture();
+    // When no picture has loaded yet: puts the backdrop picture of the settings, if any, in
+    // the control to be shown in their place; false when there is none to show.
+    bool ShowBackdropAlone();
     void ComposeCaption();
     void StartNextTransition();
     void TransitionComplete();

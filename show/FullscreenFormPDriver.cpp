@@ -2,6 +2,7 @@
 #include "show/FullscreenFormP.h"
 
 #include "base/Trace.h"
+#include "gfx/Draw.h"
 #include "platform/Random.h"
 #include "platform/Tick.h"
 #include "settings/ExtraSettings.h"
@@ -126,13 +127,33 @@ void TRunSkivoscreen::ShowTimerTick() {
     int64_t ms = int64_t(settings::SaverSetting.ImageInterval) * 1000;
     ms = std::clamp<int64_t>(ms, 0, std::numeric_limits<uint32_t>::max());
     ShowTimer.SetInterval(uint32_t(ms));
-    if (SelectShowablePicture())
+    if (SelectShowablePicture() || ShowBackdropAlone())
         StartNextTransition();
     else if (!Pictures().empty())
         // Nothing loaded and no transition will re-arm the timer: the show tries again one
         // interval later rather than standing for ever (and rather than trying at once,
         // which would only burn the processor on a list that cannot be read).
         ShowTimer.SetEnabled(true);
+}
+
+bool TRunSkivoscreen::ShowBackdropAlone() {
+    // Until a picture loads the control shows only its colour; the backdrop picture stands
+    // in for the pictures then. Once shown it stays, as any picture does.
+    if (!Viewer || Viewer->Picture().HasGraphic() || !Viewer->BackdropPicture ||
+        !Viewer->BackdropPicture->HasGraphic())
+        return false;
+    const pic::TBackdropMode mode = Viewer->BackdropMode;
+    if (mode != pic::TBackdropMode::Tiled && mode != pic::TBackdropMode::Stretched)
+        return false;
+    gfx::Bitmap backdrop(Viewer->Width(), Viewer->Height(), Viewer->Color);
+    if (mode == pic::TBackdropMode::Tiled)
+        gfx::TileFill(backdrop, backdrop.Bounds(), Viewer->BackdropPicture->Bitmap(), 0, 0);
+    else
+        gfx::DrawScaled(backdrop, backdrop.Bounds(), Viewer->BackdropPicture->Bitmap());
+    pic::TPicture picture;
+    picture.SetBitmap(std::move(backdrop));
+    Viewer->SetPicture(&picture);
+    return true;
 }
 
 bool TRunSkivoscreen::AllPicturesEqual() const {

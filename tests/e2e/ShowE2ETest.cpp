@@ -217,6 +217,23 @@ TEST_F(E2EShowTest, ABrokenFirstPictureGivesWayToTheNext) {
     }
 }
 
+// With no picture that loads, the show puts up its backdrop picture and keeps running.
+TEST_F(E2EShowTest, NothingThatLoadsShowsTheBackdrop) {
+    std::ofstream(Saver.Path("broken.jpg")) << "not a picture";
+    const gfx::TColor tile = gfx::RGB(30, 160, 90);
+    gfx::SaveBmp(gfx::Bitmap(16, 16, tile), Saver.Path("back.bmp"));
+    Saver.WriteSettings("[Set]\nBack_Mode_UseColor=0\nBack_Image_UseTiled=1\nBack_Image_Filename=" +
+                        Saver.Path("back.bmp") +
+                        "\nImageInterval=1\nEffectSpeed=1\nPlayMusic=0\n[Caption]\nPosition=0\n" +
+                        OnlyEffects({}) + "[Pictures]\n" + Saver.Path("broken.jpg") + "=1\n");
+    auto show = Start({"/s"});
+    EXPECT_TRUE(WaitFor([&] {
+        return X.PixelAt(5, 5) == tile && X.PixelAt(ScreenW - 3, ScreenH - 3) == tile;
+    })) << "the backdrop never showed";
+    X.XDo("key a");
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
 // Solid pictures, told apart by the colour in the screen's centre.
 TEST_F(E2EShowTest, PicturesFollowTheListOrderOnTheInterval) {
     const gfx::TColor colours[] = {gfx::RGB(200, 0, 0), gfx::RGB(0, 200, 0), gfx::RGB(0, 0, 200)};

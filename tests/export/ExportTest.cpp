@@ -225,6 +225,16 @@ TEST_F(Export, APictureThatCannotBeLoadedIsPassedOver) {
         ASSERT_EQ(r.ExitCode, 0) << pictures << r.Err;
         EXPECT_TRUE(testsupport::ReadFile(Tmp.Path("v.y4m")) == reference) << pictures;
     }
+    // With nothing that loads, a backdrop picture is no show to export.
+    s.Extra = "Back_Mode_UseColor=0\nBack_Image_UseTiled=1\nBack_Image_Filename=" +
+              Tmp.Path("pics/red.bmp") + "\n";
+    program = Install(s);
+    const std::string withBackdrop = testsupport::ReadFile(Tmp.Path("saver/Test.002"));
+    Tmp.Write("saver/Test.002",
+              withBackdrop.substr(0, withBackdrop.find("[Pictures]")) + "[Pictures]\n" + junk);
+    RunResult none = Run(program, {"--export", Tmp.Path("n.y4m"), "--size", "32x24"});
+    EXPECT_EQ(none.ExitCode, 2) << none.Err;
+    EXPECT_NE(none.Err.find("could be shown"), std::string::npos) << none.Err;
 }
 
 // White caption pixels (luma above any the pictures have) by position.

@@ -449,6 +449,36 @@ INSTANTIATE_TEST_SUITE_P(
                       TSkipCase{"xxgxg", true, true, false}, TSkipCase{"mxg", true, false, true},
                       TSkipCase{"xmx", true, false, false}, TSkipCase{"xmx", true, true, false}));
 
+// Until a picture loads, the backdrop picture stands in for them: shown once through a
+// transition, then left standing while the show keeps trying once an interval.
+TEST_F(DriverTest, NothingLoadedYetShowsTheBackdropPicture) {
+    gfx::Bitmap tile(4, 4, gfx::RGB(10, 20, 30));
+    tile.SetPixel(0, 0, gfx::RGB(250, 0, 0));
+    settings::TSaverSetting& s = settings::SaverSetting;
+    s.Back_Image_Filename = WritePicture("back.bmp", tile);
+    s.Back_Image_UseTiled = true;
+    s.Transitions.set(118);
+    std::ofstream(Path("a.bmp")) << "not a picture yet";
+    SetPictures({Path("a.bmp")});
+    auto d = MakeDriver();
+    d->ShowTimerTick();
+    ASSERT_TRUE(FinishTransition(*d));
+    EXPECT_TRUE(d->ShowTimer.Enabled());
+    for (auto [x, y] : {std::pair{0, 0}, {4, 4}, {60, 44}, {1, 0}})
+        EXPECT_EQ(d->Viewer->ScreenBitmap.Pixel(x, y), tile.Pixel(x % 4, y % 4)) << x << "," << y;
+    EXPECT_EQ(d->ShownPicture(), "");
+
+    d->ShowTimerTick();
+    EXPECT_FALSE(d->Viewer->Running()) << "the backdrop is shown once";
+    EXPECT_TRUE(d->ShowTimer.Enabled());
+
+    WritePicture("a.bmp", Solid(64, 48, gfx::RGB(0, 200, 0)));
+    d->ShowTimerTick();
+    ASSERT_TRUE(FinishTransition(*d));
+    EXPECT_EQ(d->ShownPicture(), Path("a.bmp"));
+    EXPECT_EQ(d->Viewer->ScreenBitmap.Pixel(32, 24), gfx::RGB(0, 200, 0));
+}
+
 // The shows of several monitors, each choosing at random: while the list has more pictures
 // that load than there are monitors, no two monitors ever show the same picture.
 TEST_F(DriverTest, MonitorsAtRandomNeverShowOnePictureTwiceAtOnce) {
