@@ -37,10 +37,6 @@ std::string UpperCase(std::string s) {
     return s;
 }
 
-} // namespace
-
-namespace {
-
 enum class TFormat { None, Jpeg, Bmp, Gif, Ico, Png, Webp, Heif, Tiff };
 
 TFormat FormatOf(const std::string& FileName, const TLoadOptions& options) {

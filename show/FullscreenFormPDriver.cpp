@@ -281,7 +281,9 @@ bool TRunSkivoscreen::SelectShowablePicture() {
     const int count = int(Pictures().size());
     FTrying = true;
     FFailed.clear();
-    FShownBefore = CurrentPicture;
+    // The picture on screen, which a failed round of tries before may have left behind as
+    // the current one.
+    FShownBefore = FShownPicture.empty() ? CurrentPicture : FShownPicture;
     bool loaded = false;
     // Every path gets one try: in order each entry once, at random each path at most once,
     // since a path that failed is never drawn again.
