@@ -1,5 +1,6 @@
 #include "app/LongOptions.h"
 
+#include "app/CheckSaver.h"
 #include "app/HackOptions.h"
 #include "app/NewSaver.h"
 #include "app/SettingsCommand.h"
@@ -41,6 +42,10 @@ void PrintUsage(std::ostream& out) {
            "  --version              print the version and exit\n"
            "  --dump-settings        print the paths, settings and media lists this saver\n"
            "                         uses, one Name=Value per line\n"
+           "  --check [--all]        try every picture and music file this saver uses and\n"
+           "                         name those that cannot be shown or played, and why\n"
+           "                         (--all: list the good ones too); exit 1 when no\n"
+           "                         picture can be shown\n"
            "  --render --old FILE --new FILE --style N --progress P [--step S] [--seed K]\n"
            "           --out FILE    draw one transition frame without a display\n"
            "  --gallery --old FILE --new FILE [--progress P] [--size WxH] --out FILE.png\n"
@@ -107,6 +112,8 @@ int RunLongOption(int argc, char** argv) {
         return SettingsCommand(rest);
     if (opt == "--dump-settings")
         return DumpSettingsCommand(rest);
+    if (opt == "--check")
+        return CheckCommand(rest);
     if (opt == "--help") {
         PrintUsage(std::cout);
         return 0;

@@ -1,11 +1,14 @@
 #include "app/NewSaver.h"
 
+#include "app/CheckSaver.h"
+
 #include "platform/IniFile.h"
 #include "platform/ProgramPath.h"
 #include "platform/StrToInt.h"
 #include "platform/TextDecode.h"
 #include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
+#include "settings/SaverSetting.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +58,9 @@ std::string FolderEntry(const std::string& option, const std::string& dir) {
         throw TUsageError(option + " needs a folder");
     std::error_code ec;
     fs::path abs = fs::absolute(dir, ec);
+    if (!ec && fs::exists(abs, ec) && !fs::is_directory(abs, ec))
+        throw TUsageError(option + " " + dir + ": is a file, not a folder (give the folder " +
+                          "that holds it)");
     if (ec || !fs::is_directory(abs, ec))
         throw TUsageError(option + " " + dir + ": no such folder");
     std::string path = WithSlash(abs.lexically_normal().string());
@@ -254,6 +260,9 @@ void WriteNewSaverSettings(const std::string& path, const TNewSaverOptions& o) {
         ini.WriteInteger("Set", "ImageInterval", o.Interval > 0 ? o.Interval : 5);
         ini.WriteBool("Set", "PlayMusic", !o.MusicFolders.empty());
         ini.WriteBool("Set", "LoopMusic", true);
+        // On a desktop a saver ends when the mouse moves, as every other one does; the
+        // dialog's exit box can switch it off.
+        ini.WriteBool("Set", "MouseMove", true);
         // Captions placed at the foot of the screen but switched off, so the dialog's
         // caption box can turn them on.
         ini.WriteInteger("Caption", "Position", 3);
@@ -288,10 +297,14 @@ int NewSaverCommand(const std::vector<std::string>& args) {
             throw std::runtime_error("cannot tell where this program is");
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (!fs::is_directory(folder))
+        std::error_code isFolder;
+        if (!fs::is_directory(folder, isFolder))
             throw std::runtime_error("cannot make the folder " + folder +
                                      (ec ? ": " + ec.message() : std::string()));
-        if (fs::is_directory(program) || fs::is_directory(settingsFile))
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            throw std::runtime_error("cannot write in the folder " + folder + ": " +
+                                     std::strerror(errno));
+        if (fs::is_directory(program, ec) || fs::is_directory(settingsFile, ec))
             throw std::runtime_error(program + " is a folder");
 
         // The settings file comes first: a saver program never stands without it.
@@ -310,15 +323,11 @@ int NewSaverCommand(const std::vector<std::string>& args) {
         }
         PlaceProgram(installed, program);
 
-        // Counted by the saver itself, so the count follows its own settings (extra formats
-        // included) rather than this process's.
-        int count = CountPictures(program);
-        if (count < 0) {
-            settings::TStringList pictures;
-            for (const std::string& f : o.PictureFolders)
-                settings::AddPictureFolder(f, pictures);
-            count = int(pictures.size());
-        }
+        // The saver's own settings, read here as the saver reads them (extra formats
+        // included), and each of its files tried.
+        settings::LoadSaverData(program);
+        TSaverCheck check = CheckLoadedSaver();
+        const size_t count = settings::SaverSetting.PictureList->size();
         std::cout << "Made the saver " << o.Name << ":\n"
                   << "  program  " << program << " -> " << installed << "\n"
                   << "  settings " << settingsFile << "\n";
@@ -327,9 +336,14 @@ int NewSaverCommand(const std::vector<std::string>& args) {
         for (const std::string& f : o.MusicFolders)
             std::cout << "  music    " << f << "\n";
         std::cout << count << (count == 1 ? " picture" : " pictures")
-                  << " there now; new ones in these folders show up by themselves.\n"
-                  << "Try it: \"" << program << "\" /s   (settings: /c, what it will do: "
-                  << "--dump-settings)\n";
+                  << " there now; new ones in these folders show up by themselves.\n";
+        PrintSaverCheck(std::cout, check, TCheckListing::Problems);
+        std::cout << "Try it: \"" << program << "\" /s   (settings: /c, what it will do: "
+                  << "--check)\n";
+        std::cout.flush();
+        if (count == 0)
+            std::cerr << "imagesaver: no pictures there yet; the saver shows them once some are "
+                         "added\n";
         return 0;
     } catch (const TUsageError& e) {
         return Fail(e.what());

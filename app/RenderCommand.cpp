@@ -200,7 +200,8 @@ int RenderCommand(const std::vector<std::string>& args) {
             args, {"--old", "--new", "--style", "--progress", "--step", "--seed", "--out"});
         const std::string& oldPath = Required(options, "--old");
         const std::string& newPath = Required(options, "--new");
-        int style = int(ParseInt(Required(options, "--style"), "--style", 0, 255));
+        // Only the numbers of the effect table; the show never draws any other.
+        int style = int(ParseInt(Required(options, "--style"), "--style", 0, 127));
         int progress = int(ParseInt(Required(options, "--progress"), "--progress", 0, 100));
         int step = int(OptionalInt(options, "--step", 4, 1, 100));
         uint32_t seed = uint32_t(OptionalInt(options, "--seed", 1, 0, UINT32_MAX));

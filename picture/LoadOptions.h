@@ -30,6 +30,8 @@ struct TDecodedPicture {
 // Throws on any failure.
 TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOptions& options,
                                   gfx::TColor color, int boxW, int boxH);
+// Whether DecodePictureFile takes FileName's extension at all with these options.
+bool DecodesExtension(const std::string& FileName, const TLoadOptions& options);
 
 // The size fitting gives a pw x ph picture in a w x h control; false when fitting leaves it
 // as it is.

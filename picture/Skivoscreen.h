@@ -227,8 +227,9 @@ public:
     // --- Loading -----------------------------------------------------------------------------
     // Decodes a file into Target by its extension; throws on failure.
     void LoadPictureInto(TPicture& Target, const std::string& FileName);
-    // Loads Picture and prepares it; never throws (a failure keeps the previous picture).
-    void LoadPictureFile(const std::string& FileName);
+    // Loads Picture and prepares it; never throws. False when the file could not be decoded:
+    // Picture then keeps the previous picture.
+    bool LoadPictureFile(const std::string& FileName);
     void FitPictureToControl(bool Enlarge);
     void ComposeOnBackdrop();
     void BurnInCaption();

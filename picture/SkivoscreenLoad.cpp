@@ -37,14 +37,42 @@ std::string UpperCase(std::string s) {
     return s;
 }
 
+enum class TFormat { None, Jpeg, Bmp, Gif, Ico, Png, Webp, Heif, Tiff };
+
+TFormat FormatOf(const std::string& FileName, const TLoadOptions& options) {
+    const std::string upper = UpperCase(Extension(FileName));
+    if (upper == ".JPG" || upper == ".JPEG")
+        return TFormat::Jpeg;
+    if (upper == ".BMP")
+        return TFormat::Bmp;
+    if (upper == ".GIF")
+        return TFormat::Gif;
+    if (upper == ".ICO")
+        return TFormat::Ico;
+    if (!options.MoreFormats)
+        return TFormat::None;
+    if (upper == ".PNG")
+        return TFormat::Png;
+    if (upper == ".WEBP")
+        return TFormat::Webp;
+    if (upper == ".HEIC" || upper == ".HEIF")
+        return TFormat::Heif;
+    if (upper == ".TIF" || upper == ".TIFF")
+        return TFormat::Tiff;
+    return TFormat::None;
+}
+
 } // namespace
+
+bool DecodesExtension(const std::string& FileName, const TLoadOptions& options) {
+    return FormatOf(FileName, options) != TFormat::None;
+}
 
 TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOptions& options,
                                   gfx::TColor color, int boxW, int boxH) {
-    std::string ext = Extension(FileName);
-    std::string upper = UpperCase(ext);
     TDecodedPicture result;
-    if (upper == ".JPG" || upper == ".JPEG") {
+    switch (FormatOf(FileName, options)) {
+    case TFormat::Jpeg: {
         gfx::JpegDecodeOptions jpeg;
         jpeg.Orient = options.AutoOrient;
         if (options.FastJpegDecode) {
@@ -55,25 +83,36 @@ TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOption
         result.Picture = std::move(decoded.Picture);
         result.FullWidth = decoded.FullWidth;
         result.FullHeight = decoded.FullHeight;
-    } else if (upper == ".BMP") {
+        break;
+    }
+    case TFormat::Bmp:
         result.Picture = gfx::LoadBmp(FileName);
-    } else if (upper == ".GIF") {
+        break;
+    case TFormat::Gif:
         // The decoder fills what the first image leaves of the logical screen with Color,
         // which is all that flattening onto a bitmap filled with Color would add.
         result.Picture = gfx::LoadGif(FileName, color);
-    } else if (upper == ".ICO") {
+        break;
+    case TFormat::Ico:
         result.Picture = gfx::LoadIco(FileName, color);
-    } else if (options.MoreFormats && upper == ".PNG") {
+        break;
+    case TFormat::Png:
         result.Picture = gfx::LoadPng(FileName, color);
-    } else if (options.MoreFormats && upper == ".WEBP") {
+        break;
+    case TFormat::Webp:
         result.Picture = gfx::LoadWebp(FileName, color);
-    } else if (options.MoreFormats && (upper == ".HEIC" || upper == ".HEIF")) {
+        break;
+    case TFormat::Heif:
         result.Picture = gfx::LoadHeif(FileName, color);
-    } else if (options.MoreFormats && (upper == ".TIF" || upper == ".TIFF")) {
+        break;
+    case TFormat::Tiff:
         result.Picture = gfx::LoadTiff(FileName, color);
-    } else {
+        break;
+    case TFormat::None: {
+        std::string ext = Extension(FileName);
         std::string shown = ext.empty() ? ext : ext.substr(1);
         throw std::runtime_error("Unknown picture file extension (." + shown + ")");
+    }
     }
     return result;
 }
@@ -98,7 +137,8 @@ TPrefetchKey TCustomSkivoscreen::PrefetchKeyFor(const std::string& FileName) con
     return {FileName, LoadOptions, Color, FWidth, FHeight, EnlargeSmall};
 }
 
-void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
+bool TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
+    bool decoded = false;
     try {
         // A picture prepared ahead arrives decoded and fitted.
         std::optional<TPreparedPicture> prepared;
@@ -112,10 +152,11 @@ void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
         } else {
             LoadPictureInto(FPicture, FileName);
         }
+        decoded = true;
         PictureArea = {0, 0, FPicture.Width(), FPicture.Height()};
         FUncaptioned.Clear();
         if (!PreparePictures)
-            return;
+            return true;
         if (FitToControl && !prepared)
             FitPictureToControl(EnlargeSmall);
         ContentRect = {0, 0, FPicture.Width(), FPicture.Height()};
@@ -132,6 +173,8 @@ void TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
         if (base::TraceEnabled())
             base::TraceCurrentException("picture " + FileName);
     }
+    // A step of the preparation that failed still leaves the new picture to show.
+    return decoded;
 }
 
 bool FittedSize(int pw, int ph, int w, int h, bool enlarge, int& nw, int& nh) {

@@ -119,6 +119,26 @@ bool EnsureAudio() {
 
 } // namespace
 
+std::string MusicFileProblem(const std::string& fileName) {
+    if (!AudioOpen && !AudioFailed) {
+        QuietAlsa();
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        Mix_Init(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_MID);
+        if (TryOpenAudio())
+            AudioOpen = true;
+        else
+            AudioFailed = true;
+    }
+    if (!AudioOpen)
+        return "no audio output to try it on: " + std::string(SDL_GetError());
+    Mix_Music* music = Mix_LoadMUS(fileName.c_str());
+    if (!music)
+        return Mix_GetError();
+    Mix_FreeMusic(music);
+    return {};
+}
+
 TMediaPlayer::TMediaPlayer() : FState(std::make_shared<TState>()) {
     FState->Owner = this;
 }

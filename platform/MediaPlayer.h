@@ -59,4 +59,9 @@ private:
 // Closes the process's audio device, if one was opened (at program exit).
 void ShutdownMediaAudio();
 
+// Why the player would not open fileName, in the mixer's words; empty when it would. Needs no
+// sound system: when no device is open yet, the mixer is opened on a silent output, which stays
+// open, so it is meant for a process that plays nothing afterwards (a check of a saver).
+std::string MusicFileProblem(const std::string& fileName);
+
 } // namespace platform

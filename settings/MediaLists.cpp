@@ -129,11 +129,7 @@ private:
     std::set<platform::TFolderId> FVisited;
 };
 
-} // namespace
-
-void LoadSaverData() {
-    platform::Randomize();
-    InitSettingsPaths();
+void LoadListsAndSettings() {
     LoadExtraSettings(); // the folder masks depend on them
     TSaverSetting& s = SaverSetting;
     LoadMediaSection("Pictures", *s.PictureList);
@@ -142,6 +138,20 @@ void LoadSaverData() {
     LoadMediaSection("Video", *s.VideoList);
     LoadMediaSection("Web", *s.WebList);
     LoadSettings();
+}
+
+} // namespace
+
+void LoadSaverData() {
+    platform::Randomize();
+    InitSettingsPaths();
+    LoadListsAndSettings();
+}
+
+void LoadSaverData(const std::string& programFile) {
+    platform::Randomize();
+    InitSettingsPaths(programFile);
+    LoadListsAndSettings();
 }
 
 bool ResolveMediaPath(std::string& path) {

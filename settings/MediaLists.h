@@ -12,6 +12,8 @@ namespace settings {
 // Seeds the random generator, finds the paths, fills the five media lists from "Pictures",
 // "Music", "Flash", "Video" and "Web", then loads the settings.
 void LoadSaverData();
+// The same for the saver that programFile names, from its own settings file.
+void LoadSaverData(const std::string& programFile);
 
 // Decodes path ("**" stands for "=", which a key cannot hold) and, for a file that is not
 // where the path says, looks for a file of that name in ProgramDir, then in the sample folder

@@ -208,7 +208,10 @@ std::string DataFolderFromRegistry(const std::string& baseName) {
     return {};
 }
 
-void InitSettingsPaths() {
+namespace {
+
+// reopen: the settings file is opened afresh even when one is open already.
+void InitPathsFor(const std::string& programFile, bool reopen) {
     ScratchList = ResetList(ScratchList);
     SaverSetting.PictureList = ResetList(SaverSetting.PictureList);
     SaverSetting.MusicList = ResetList(SaverSetting.MusicList);
@@ -216,8 +219,9 @@ void InitSettingsPaths() {
     SaverSetting.VideoList = ResetList(SaverSetting.VideoList);
     SaverSetting.WebList = ResetList(SaverSetting.WebList);
 
-    ProgramDir = ExeFolder();
-    SaverBaseName = LookUpShortName(ProgramDir, FileNameNoExt(platform::ProgramFileName()));
+    // The system's own path: only "/" separates here, whatever the folder names hold.
+    ProgramDir = programFile.substr(0, programFile.rfind('/') + 1);
+    SaverBaseName = LookUpShortName(ProgramDir, FileNameNoExt(programFile));
     SettingsFileName = ProgramDir + SaverBaseName + ".002";
 
     std::string fromRegistry = DataFolderFromRegistry(SaverBaseName);
@@ -227,8 +231,18 @@ void InitSettingsPaths() {
         DataFolder = platform::DefaultDataFolder();
 
     SaverSetting.TempImageFile = ProgramDir + "tempimagefile";
-    if (!SettingsIni)
+    if (!SettingsIni || reopen)
         SettingsIni = std::make_unique<platform::TIniFile>(SettingsFileName);
+}
+
+} // namespace
+
+void InitSettingsPaths() {
+    InitPathsFor(platform::ProgramFileName(), false);
+}
+
+void InitSettingsPaths(const std::string& programFile) {
+    InitPathsFor(programFile, true);
 }
 
 void LoadSettings() {

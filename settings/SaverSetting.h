@@ -92,6 +92,9 @@ extern bool UseMediaPlayerForMp3;
 // The program's folder and name, the settings file (short 8.3 names looked up), the data
 // folder and the scratch file; makes the lists. Opening the settings file does not touch it.
 void InitSettingsPaths();
+// The same for the saver programFile names (another saver than this process, which then
+// opens that saver's settings file in place of any open one).
+void InitSettingsPaths(const std::string& programFile);
 // The settings file into SaverSetting; every key missing or not parsing takes its default.
 void LoadSettings();
 // SaverSetting back into the settings file; never fails outward. A write that fails stops

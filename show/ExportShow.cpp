@@ -41,18 +41,29 @@ TExportStats RunShowExport(const TExportPlan& plan, const TFrameSink& sink,
 
     TRunSkivoscreen runner(nullptr, false);
     runner.Viewer->ParentResized(plan.Width, plan.Height);
-    // Counts the pictures the driver takes in and ends a run of rounds the moment the next
-    // round would begin; the driver's own tick does the rest.
+    // A run of rounds takes every entry Rounds times, the ones that fail to load included,
+    // and ends the moment the driver would take one more; the driver's own tick does the rest.
+    runner.PictureLimit = tickLimit;
     auto tick = std::move(runner.ShowTimer.OnTimer);
     runner.ShowTimer.OnTimer = [&](platform::ui::TTimer* timer) {
-        if (tickLimit >= 0 && stats.Ticks >= tickLimit) {
+        if (tickLimit >= 0 && runner.PicturesTaken >= tickLimit) {
             end = clock.Now64();
             runner.ShowTimer.SetEnabled(false);
             return;
         }
-        ++stats.Ticks;
         tick(timer);
-        shown = shown || runner.Viewer->Running();
+        // A backdrop that stands in for pictures that all failed is no picture shown.
+        const bool loaded = runner.Viewer->Running() && !runner.ShownPicture().empty();
+        if (loaded) {
+            ++stats.Ticks;
+            shown = true;
+        }
+        if (!loaded && (!shown || (tickLimit >= 0 && runner.PicturesTaken >= tickLimit))) {
+            // Tries that brought no picture: none can be shown at all, or the last entries
+            // of the last round failed and the round is over.
+            end = clock.Now64();
+            runner.ShowTimer.SetEnabled(false);
+        }
     };
 
     std::optional<int64_t> total = plan.Frames;
@@ -69,8 +80,6 @@ TExportStats RunShowExport(const TExportPlan& plan, const TFrameSink& sink,
             break;
         // Nothing is due any more: the show stands on this frame for good.
         const bool still = !clock.NextDue();
-        if (still && stats.Ticks > 0 && !shown)
-            break;
         const bool unchanged = clock.Events() == drawn;
         if (!unchanged)
             runner.Viewer->PaintHandler();

@@ -86,6 +86,8 @@ void TFullscreenForm::CreateMonitorShows() {
         runner->SequenceIndex = int32_t(i) - 1;
         MonitorRunners.push_back(std::move(runner));
     }
+    // At random, each monitor passes over the pictures the others show.
+    ShareShownPictures(Runners());
 }
 
 void StartShowMusic(TShowMusic* music) {

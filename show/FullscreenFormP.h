@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,17 +32,27 @@ public:
 
     void ApplySettings();
     void ShowTimerTick();
-    void SelectNextPicture();
+    // Takes the next entry of PictureList into CurrentPicture and loads it; true when the
+    // control now holds that picture.
+    bool SelectNextPicture();
+    // Takes entries until one loads, each path at most once; false when none of them does
+    // (or PictureLimit is reached), the control then keeps what it had.
+    bool SelectShowablePicture();
+    // When no picture has loaded yet: puts the backdrop picture of the settings, if any, in
+    // the control to be shown in their place; false when there is none to show.
+    bool ShowBackdropAlone();
     void ComposeCaption();
     void StartNextTransition();
     void TransitionComplete();
     bool AllPicturesEqual() const;
-    // The index of PictureList the next picture comes from (the list is not empty).
+    // The index of PictureList the next picture comes from (the list is not empty); -1 when
+    // every path has failed during this round of tries.
     int ChooseIndex();
     // With the Prefetch setting: chooses the next picture now and prepares it on a worker
     // while the current one stands.
     void PlanNextPicture();
-    void LoadScrambledPicture(const std::string& fileName);
+    // True when the picture loaded; throws when the scrambled file cannot be read.
+    bool LoadScrambledPicture(const std::string& fileName);
     // The control takes this part of its form (client coordinates) instead of all of it.
     void PlaceOn(const gfx::Rect& area);
     // The slow pan and zoom of the standing picture, from one transition's end to the next
@@ -56,8 +67,22 @@ public:
     std::string CurrentPicture;
     int32_t SequenceIndex = -1;
     bool Preview = false;
+    // Entries taken from the list so far, loaded or not; once PicturesTaken reaches
+    // PictureLimit no more are taken (-1: no limit).
+    int64_t PicturesTaken = 0;
+    int64_t PictureLimit = -1;
+    // Whether another show of the same window has this path on screen; a random choice
+    // passes over such paths while others are left.
+    std::function<bool(const std::string& path)> ShownElsewhere;
+    // The path of the picture the control holds: the last one that loaded.
+    const std::string& ShownPicture() const { return FShownPicture; }
 
 private:
+    // Whether path may be chosen now: not failed in this round of tries and, when asked,
+    // neither the picture just shown nor one shown elsewhere.
+    bool Eligible(const std::string& path, bool avoidPrevious, bool avoidElsewhere) const;
+    int ChooseRandomIndex();
+
     TShowForm* FOwner = nullptr;
     TShuffleRound FShuffle{platform::Random};
     // The picture the next tick shows, chosen early so it can be prepared ahead; -1: none.
@@ -65,7 +90,17 @@ private:
     pic::TPrefetcher FPrefetcher;
     uint32_t FMotionStart = 0;
     uint32_t FMotionLength = 0;
+    std::string FShownPicture;
+    // While SelectShowablePicture tries: the paths that failed, and the picture shown before.
+    bool FTrying = false;
+    std::set<std::string> FFailed;
+    std::string FShownBefore;
+    // The last choice found nothing left to try.
+    bool FNoCandidate = false;
 };
+
+// Lets each of these shows (of one window) see what the others have on screen.
+void ShareShownPictures(const std::vector<TRunSkivoscreen*>& runners);
 
 // The background music of a show. The show only starts and stops it; until a player is
 // wired in (Music stays null) the show is silent.

@@ -2,6 +2,7 @@
 #include "show/FullscreenFormP.h"
 
 #include "base/Trace.h"
+#include "gfx/Draw.h"
 #include "platform/Random.h"
 #include "platform/Tick.h"
 #include "settings/ExtraSettings.h"
@@ -13,10 +14,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace show {
 
 namespace {
+
+// What a random choice avoids, strictest first: the picture just shown and the pictures other
+// shows have on screen. Each rule is let go only when nothing is left under it, the one
+// against showing a picture twice at once first.
+constexpr std::pair<bool, bool> Rules[] = {{true, true}, {true, false}, {false, false}};
 
 const settings::TStringList& Pictures() {
     static const settings::TStringList none;
@@ -120,14 +127,65 @@ void TRunSkivoscreen::ShowTimerTick() {
     int64_t ms = int64_t(settings::SaverSetting.ImageInterval) * 1000;
     ms = std::clamp<int64_t>(ms, 0, std::numeric_limits<uint32_t>::max());
     ShowTimer.SetInterval(uint32_t(ms));
-    SelectNextPicture();
-    StartNextTransition();
+    if (SelectShowablePicture() || ShowBackdropAlone())
+        StartNextTransition();
+    else if (!Pictures().empty())
+        // Nothing loaded and no transition will re-arm the timer: the show tries again one
+        // interval later rather than standing for ever (and rather than trying at once,
+        // which would only burn the processor on a list that cannot be read).
+        ShowTimer.SetEnabled(true);
+}
+
+bool TRunSkivoscreen::ShowBackdropAlone() {
+    // Until a picture loads the control shows only its colour; the backdrop picture stands
+    // in for the pictures then. Once shown it stays, as any picture does.
+    if (!Viewer || Viewer->Picture().HasGraphic() || !Viewer->BackdropPicture ||
+        !Viewer->BackdropPicture->HasGraphic())
+        return false;
+    const pic::TBackdropMode mode = Viewer->BackdropMode;
+    if (mode != pic::TBackdropMode::Tiled && mode != pic::TBackdropMode::Stretched)
+        return false;
+    gfx::Bitmap backdrop(Viewer->Width(), Viewer->Height(), Viewer->Color);
+    if (mode == pic::TBackdropMode::Tiled)
+        gfx::TileFill(backdrop, backdrop.Bounds(), Viewer->BackdropPicture->Bitmap(), 0, 0);
+    else
+        gfx::DrawScaled(backdrop, backdrop.Bounds(), Viewer->BackdropPicture->Bitmap());
+    pic::TPicture picture;
+    picture.SetBitmap(std::move(backdrop));
+    Viewer->SetPicture(&picture);
+    return true;
 }
 
 bool TRunSkivoscreen::AllPicturesEqual() const {
     const settings::TStringList& list = Pictures();
     return std::all_of(list.begin(), list.end(),
                        [&](const std::string& p) { return p == list.front(); });
+}
+
+bool TRunSkivoscreen::Eligible(const std::string& path, bool avoidPrevious,
+                               bool avoidElsewhere) const {
+    if (FTrying && FFailed.count(path))
+        return false;
+    if (avoidPrevious && path == (FTrying ? FShownBefore : CurrentPicture))
+        return false;
+    return !(avoidElsewhere && ShownElsewhere && ShownElsewhere(path));
+}
+
+int TRunSkivoscreen::ChooseRandomIndex() {
+    const settings::TStringList& list = Pictures();
+    const int count = int(list.size());
+    for (auto [avoidPrevious, avoidElsewhere] : Rules) {
+        if (std::none_of(list.begin(), list.end(), [&](const std::string& p) {
+                return Eligible(p, avoidPrevious, avoidElsewhere);
+            }))
+            continue;
+        int index = 0;
+        do
+            index = platform::Random(count);
+        while (!Eligible(list[size_t(index)], avoidPrevious, avoidElsewhere));
+        return index;
+    }
+    return -1;
 }
 
 int TRunSkivoscreen::ChooseIndex() {
@@ -137,11 +195,18 @@ int TRunSkivoscreen::ChooseIndex() {
     if (AllPicturesEqual()) {
         index = 0;
     } else if (settings::SaverSetting.RandomImage && settings::ExtraSetting.ShuffleRounds) {
-        index = FShuffle.Next(list);
+        if (!ShownElsewhere && !FTrying)
+            return FShuffle.Next(list);
+        index = -1;
+        for (auto [avoidPrevious, avoidElsewhere] : Rules) {
+            index = FShuffle.Next(list, [&](int i) {
+                return !Eligible(list[size_t(i)], avoidPrevious, avoidElsewhere);
+            });
+            if (index >= 0)
+                break;
+        }
     } else if (settings::SaverSetting.RandomImage) {
-        do
-            index = platform::Random(count);
-        while (count >= 2 && list[size_t(index)] == CurrentPicture);
+        index = ChooseRandomIndex();
     } else {
         ++SequenceIndex;
         if (SequenceIndex > count - 1)
@@ -159,6 +224,8 @@ void TRunSkivoscreen::PlanNextPicture() {
         return;
     try {
         FPlannedIndex = ChooseIndex();
+        if (FPlannedIndex < 0)
+            return;
         Viewer->Prefetcher = &FPrefetcher;
         FPrefetcher.Request(Viewer->PrefetchKeyFor(list[size_t(FPlannedIndex)]));
     } catch (...) {
@@ -166,21 +233,35 @@ void TRunSkivoscreen::PlanNextPicture() {
     }
 }
 
-void TRunSkivoscreen::SelectNextPicture() {
+bool TRunSkivoscreen::SelectNextPicture() {
+    bool loaded = false;
+    FNoCandidate = false;
     try {
         const settings::TStringList& list = Pictures();
         int count = int(list.size());
         if (count >= 1) {
-            int index = FPlannedIndex >= 0 && FPlannedIndex < count ? FPlannedIndex : ChooseIndex();
+            int index = FPlannedIndex >= 0 && FPlannedIndex < count ? FPlannedIndex : -1;
             FPlannedIndex = -1;
+            // A planned picture that another show has taken up since is chosen afresh.
+            if (index >= 0 && !Eligible(list[size_t(index)], false, true))
+                index = -1;
+            if (index < 0)
+                index = ChooseIndex();
+            if (index < 0) {
+                FNoCandidate = true;
+                return false;
+            }
+            ++PicturesTaken;
             CurrentPicture = list[size_t(index)];
         }
+        if (FTrying && FFailed.count(CurrentPicture))
+            return false; // listed twice, and it failed already
         if (settings::FileExists(CurrentPicture)) {
             ComposeCaption();
             if (settings::SaverSetting.ImageEncrypt)
-                LoadScrambledPicture(CurrentPicture);
+                loaded = LoadScrambledPicture(CurrentPicture);
             else
-                Viewer->LoadPictureFile(CurrentPicture);
+                loaded = Viewer->LoadPictureFile(CurrentPicture);
         } else if (base::TraceEnabled()) {
             base::Trace("picture " + CurrentPicture, "no such file");
         }
@@ -189,6 +270,32 @@ void TRunSkivoscreen::SelectNextPicture() {
         if (base::TraceEnabled())
             base::TraceCurrentException("picture " + CurrentPicture);
     }
+    if (loaded)
+        FShownPicture = CurrentPicture;
+    else if (FTrying)
+        FFailed.insert(CurrentPicture);
+    return loaded;
+}
+
+bool TRunSkivoscreen::SelectShowablePicture() {
+    const int count = int(Pictures().size());
+    FTrying = true;
+    FFailed.clear();
+    // The picture on screen, which a failed round of tries before may have left behind as
+    // the current one.
+    FShownBefore = FShownPicture.empty() ? CurrentPicture : FShownPicture;
+    bool loaded = false;
+    // Every path gets one try: in order each entry once, at random each path at most once,
+    // since a path that failed is never drawn again.
+    for (int i = 0; i < count && !loaded && !FNoCandidate; ++i) {
+        if (PictureLimit >= 0 && PicturesTaken >= PictureLimit)
+            break;
+        loaded = SelectNextPicture();
+    }
+    FTrying = false;
+    FNoCandidate = false;
+    FFailed.clear();
+    return loaded;
 }
 
 void TRunSkivoscreen::ComposeCaption() {
@@ -221,7 +328,7 @@ void TRunSkivoscreen::StartNextTransition() {
         StopMotion();
         if (Viewer->Running()) {
             Viewer->StopTransition();
-            SelectNextPicture();
+            SelectShowablePicture();
         }
         int effect = 0;
         bool anyEnabled = false;
@@ -301,17 +408,29 @@ void TRunSkivoscreen::PlaceOn(const gfx::Rect& area) {
     Viewer->Invalidate();
 }
 
-void TRunSkivoscreen::LoadScrambledPicture(const std::string& fileName) {
+bool TRunSkivoscreen::LoadScrambledPicture(const std::string& fileName) {
     std::string scratch = settings::SaverSetting.TempImageFile + ExtractFileExt(fileName);
     UnscrambleFile(fileName, scratch);
+    bool loaded = false;
     try {
-        Viewer->LoadPictureFile(scratch);
+        loaded = Viewer->LoadPictureFile(scratch);
     } catch (...) {
         std::remove(settings::ToNativePath(scratch).c_str());
         throw;
     }
     // A scratch file that cannot be deleted is overwritten by the next load.
     std::remove(settings::ToNativePath(scratch).c_str());
+    return loaded;
+}
+
+void ShareShownPictures(const std::vector<TRunSkivoscreen*>& runners) {
+    for (TRunSkivoscreen* runner : runners) {
+        runner->ShownElsewhere = [runners, runner](const std::string& path) {
+            return std::any_of(runners.begin(), runners.end(), [&](const TRunSkivoscreen* r) {
+                return r != runner && r->ShownPicture() == path;
+            });
+        };
+    }
 }
 
 } // namespace show

@@ -17,8 +17,15 @@ public:
     // The index of the next entry of list. A list of another length than the last call's
     // starts a new round. An empty list gives -1.
     int Next(const std::vector<std::string>& list);
+    // The same, passing over the entries skip(index) refuses: the first accepted entry of the
+    // rest of the round comes now and the refused ones stay in the rest of the round. When
+    // that rest holds none, a new round begins. -1 when skip refuses every entry.
+    int Next(const std::vector<std::string>& list, const std::function<bool(int)>& skip);
 
 private:
+    void NewRound(const std::vector<std::string>& list);
+    int Take(const std::vector<std::string>& list);
+
     std::function<int(int)> FRandom;
     std::vector<int> FOrder;
     size_t FPos = 0;

@@ -383,3 +383,20 @@ void ShutdownMediaAudio() {
 }
 
 } // namespace platform
+
+namespace platform {
+
+// Opening a file's device plays nothing, so the player itself answers.
+std::string MusicFileProblem(const std::string& fileName) {
+    try {
+        TMediaPlayer player;
+        player.FileName = fileName;
+        player.Open();
+        player.Close();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace platform

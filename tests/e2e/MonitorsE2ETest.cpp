@@ -88,6 +88,31 @@ TEST_F(E2EMonitorsTest, EachMonitorShowsItsOwnPictureFittedToIt) {
     EXPECT_EQ(show->WaitExit(), 0);
 }
 
+// At random with more pictures than monitors, the two monitors never show the same picture.
+TEST_F(E2EMonitorsTest, AtRandomNoTwoMonitorsShowOnePicture) {
+    gfx::SaveBmp(gfx::Bitmap(2000, 1000, gfx::RGB(0, 0, 200)), Saver.Path("blue.bmp"));
+    Saver.WriteSettings("[Set]\nImageInterval=1\nEffectSpeed=1\nRandomImage=1\nPlayMusic=0\n"
+                        "[Caption]\nPosition=0\n" +
+                        OnlyEffects({}) + "[Pictures]\n" + Saver.Path("red.bmp") + "=1\n" +
+                        Saver.Path("green.bmp") + "=1\n" + Saver.Path("blue.bmp") + "=1\n");
+    auto show = StartShow();
+    // Watched over a dozen changes of the pictures, each look one grab of the whole screen.
+    std::vector<std::pair<gfx::TColor, gfx::TColor>> seen;
+    WaitFor([&] {
+        gfx::Bitmap screen = X.Grab();
+        std::pair now{screen.Pixel(MonitorW / 2, MonitorH / 2),
+                      screen.Pixel(MonitorW + MonitorW / 2, MonitorH / 2)};
+        if (now.first != 0 && now.second != 0 && (seen.empty() || seen.back() != now))
+            seen.push_back(now);
+        return seen.size() >= 12;
+    });
+    EXPECT_GE(seen.size(), 6u) << "the pictures hardly changed";
+    for (auto [left, right] : seen)
+        EXPECT_NE(left, right) << "one picture on both monitors";
+    X.XDo("key a");
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
 TEST_F(E2EMonitorsTest, SpanningSettingShowsOnePictureAcrossBoth) {
     WriteSettings("[Extra]\nSpanMonitors=1\n");
     auto show = StartShow();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -190,6 +191,45 @@ TEST_F(E2EShowTest, ScrambledPictureShowsAndLeavesNoScratchFile) {
     for (const auto& entry : fs::directory_iterator(Saver.Dir()))
         EXPECT_EQ(entry.path().filename().string().rfind("tempimagefile", 0), std::string::npos)
             << entry.path();
+    X.XDo("key a");
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+// A broken file first in the list, plain or scrambled: the show passes over it at once and
+// puts the next picture on screen, long before the interval of a minute is up.
+TEST_F(E2EShowTest, ABrokenFirstPictureGivesWayToTheNext) {
+    std::ofstream(Saver.Path("broken.jpg")) << "not a picture";
+    TProcess scramble(
+        {Saver.Program(), "--scramble", Saver.Path("first.bmp"), Saver.Path("scrambled.bmp")},
+        Saver.Env(X));
+    ASSERT_EQ(scramble.WaitExit(), 0);
+    for (const char* row : {"ImageEncrypt=0", "ImageEncrypt=1"}) {
+        const bool scrambled = row == std::string("ImageEncrypt=1");
+        Saver.WriteSettings("[Set]\n" + std::string(row) +
+                            "\nRandomImage=0\nImageInterval=60\nEffectSpeed=1\nPlayMusic=0\n"
+                            "[Caption]\nPosition=0\n" +
+                            OnlyEffects({}) + "[Pictures]\n" + Saver.Path("broken.jpg") + "=1\n" +
+                            Saver.Path(scrambled ? "scrambled.bmp" : "first.bmp") + "=1\n");
+        auto show = Start({"/s"});
+        EXPECT_TRUE(WaitFor([&] { return PictureCentred(); })) << row;
+        X.XDo("key a");
+        EXPECT_EQ(show->WaitExit(), 0) << row;
+    }
+}
+
+// With no picture that loads, the show puts up its backdrop picture and keeps running.
+TEST_F(E2EShowTest, NothingThatLoadsShowsTheBackdrop) {
+    std::ofstream(Saver.Path("broken.jpg")) << "not a picture";
+    const gfx::TColor tile = gfx::RGB(30, 160, 90);
+    gfx::SaveBmp(gfx::Bitmap(16, 16, tile), Saver.Path("back.bmp"));
+    Saver.WriteSettings("[Set]\nBack_Mode_UseColor=0\nBack_Image_UseTiled=1\nBack_Image_Filename=" +
+                        Saver.Path("back.bmp") +
+                        "\nImageInterval=1\nEffectSpeed=1\nPlayMusic=0\n[Caption]\nPosition=0\n" +
+                        OnlyEffects({}) + "[Pictures]\n" + Saver.Path("broken.jpg") + "=1\n");
+    auto show = Start({"/s"});
+    EXPECT_TRUE(WaitFor([&] {
+        return X.PixelAt(5, 5) == tile && X.PixelAt(ScreenW - 3, ScreenH - 3) == tile;
+    })) << "the backdrop never showed";
     X.XDo("key a");
     EXPECT_EQ(show->WaitExit(), 0);
 }

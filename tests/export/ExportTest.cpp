@@ -206,6 +206,40 @@ TEST_F(Export, TheFrameCountFollowsIntervalEffectSpeedAndRate) {
     EXPECT_EQ(gfx::LoadBmp(Tmp.Path("pics/red.bmp")).Width(), W); // fixture sanity
 }
 
+// A picture that cannot be loaded takes no time of the video: wherever it stands in the list,
+// the export is the one of the list without it, byte for byte.
+TEST_F(Export, APictureThatCannotBeLoadedIsPassedOver) {
+    TSaver s;
+    std::string program = Install(s);
+    ASSERT_EQ(
+        Run(program, {"--export", Tmp.Path("ref.y4m"), "--size", "32x24", "--seed", "3"}).ExitCode,
+        0);
+    const std::string reference = testsupport::ReadFile(Tmp.Path("ref.y4m"));
+    ASSERT_EQ(Frames(reference, 32, 24).size(), 107u);
+    const std::string ini = testsupport::ReadFile(Tmp.Path("saver/Test.002"));
+    const std::string head = ini.substr(0, ini.find("[Pictures]")) + "[Pictures]\n";
+    const std::string red = Tmp.Path("pics/red.bmp") + "=1\n",
+                      blue = Tmp.Path("pics/blue.bmp") + "=1\n",
+                      junk = Tmp.Write("pics/junk.jpg", "not a picture") + "=1\n";
+    for (const std::string& pictures : {junk + red + blue, red + junk + blue, red + blue + junk}) {
+        Tmp.Write("saver/Test.002", head + pictures);
+        RunResult r =
+            Run(program, {"--export", Tmp.Path("v.y4m"), "--size", "32x24", "--seed", "3"});
+        ASSERT_EQ(r.ExitCode, 0) << pictures << r.Err;
+        EXPECT_TRUE(testsupport::ReadFile(Tmp.Path("v.y4m")) == reference) << pictures;
+    }
+    // With nothing that loads, a backdrop picture is no show to export.
+    s.Extra = "Back_Mode_UseColor=0\nBack_Image_UseTiled=1\nBack_Image_Filename=" +
+              Tmp.Path("pics/red.bmp") + "\n";
+    program = Install(s);
+    const std::string withBackdrop = testsupport::ReadFile(Tmp.Path("saver/Test.002"));
+    Tmp.Write("saver/Test.002",
+              withBackdrop.substr(0, withBackdrop.find("[Pictures]")) + "[Pictures]\n" + junk);
+    RunResult none = Run(program, {"--export", Tmp.Path("n.y4m"), "--size", "32x24"});
+    EXPECT_EQ(none.ExitCode, 2) << none.Err;
+    EXPECT_NE(none.Err.find("could be shown"), std::string::npos) << none.Err;
+}
+
 // White caption pixels (luma above any the pictures have) by position.
 std::vector<bool> CaptionMask(const std::string& frame) {
     std::vector<bool> mask;

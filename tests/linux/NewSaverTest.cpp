@@ -75,6 +75,11 @@ TEST_F(NewSaver, TheSaverShowsExactlyThePicturesOfItsFoldersHoweverItIsPlaced) {
     std::string saver = SaverFolder() + "Beach Days";
     EXPECT_NE(made.Out.find(saver + ".002"), std::string::npos) << made.Out;
     EXPECT_NE(made.Out.find("6 pictures"), std::string::npos) << made.Out;
+    // Each of them tried at once: the fixtures are no pictures at all.
+    EXPECT_NE(made.Out.find("  PROBLEM  " + Tmp.Dir() + "pics/a.jpg: cannot be read: "),
+              std::string::npos)
+        << made.Out;
+    EXPECT_NE(made.Out.find("Total: 0 of 6 pictures can be shown"), std::string::npos) << made.Out;
 
     // As made (a link to the program), a copy, a hard link, and a link placed by hand in
     // another folder beside a copy of the settings file: each takes its own name and folder.
@@ -108,6 +113,7 @@ TEST_F(NewSaver, TheSaverShowsExactlyThePicturesOfItsFoldersHoweverItIsPlaced) {
         EXPECT_EQ(fields["RandomImage"], "1");
         EXPECT_EQ(fields["StetchImage"], "1");
         EXPECT_EQ(fields["ForceHide"], "1");
+        EXPECT_EQ(fields["MouseMove"], "1") << "a mouse move ends the show";
         EXPECT_EQ(fields["ScrName"], "Summer");
         EXPECT_EQ(fields["Transitions"],
                   Parse(Run(IMAGESAVER_BINARY, {"--dump-settings"}).Out)["Transitions"]);
@@ -144,7 +150,7 @@ TEST_F(NewSaver, BadInputIsOneLineAndLeavesNothingBehind) {
         {{"-s", "--pictures", pics}, "option"},
         {{"Sea"}, "at least one --pictures"},
         {{"Sea", "--pictures", Tmp.Dir() + "missing"}, "no such folder"},
-        {{"Sea", "--pictures", pics + "/a.jpg"}, "no such folder"},
+        {{"Sea", "--pictures", pics + "/a.jpg"}, "is a file, not a folder"},
         {{"Sea", "--pictures", pics, "--interval", "0"}, "1 to 1000"},
         {{"Sea", "--pictures", Tmp.MakeDir("caf\xE9")}, "not UTF-8"},
         {{"Sea", "--pictures", pics, "--interval"}, "needs a value"},
@@ -175,6 +181,67 @@ TEST_F(NewSaver, BadInputIsOneLineAndLeavesNothingBehind) {
     for (const auto& e : fs::directory_iterator(SaverFolder()))
         files.insert(e.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"Sea", "Sea.002"}));
+}
+
+// What --new-saver tells about folders it cannot use or that hold nothing yet: one line each,
+// in its own words. Some rows run as an unprivileged user, for whom permissions count.
+TEST_F(NewSaver, FoldersItCannotUseOrThatAreEmptyAreToldInOneLine) {
+    MakeFixtures();
+    const std::string pics = Tmp.Dir() + "pics", file = Tmp.Write("file", "x");
+    fs::permissions(Tmp.Dir(), fs::perms::all, fs::perm_options::add);
+    fs::create_directories(Tmp.Dir() + "locked");
+    fs::permissions(Tmp.Dir() + "locked", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(Tmp.Dir() + "readonly");
+    fs::permissions(Tmp.Dir() + "readonly",
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    const bool setpriv = fs::exists("/usr/bin/setpriv");
+    struct TRow {
+        std::vector<std::string> Args;
+        bool Unprivileged;
+        int ExitCode;
+        const char* Says;
+        bool Made;
+    };
+    const TRow rows[] = {
+        {{"Empty", "--pictures", Tmp.MakeDir("empty")}, false, 0, "no pictures there yet", true},
+        {{"Sea", "--pictures", pics, "--dir", file}, false, 1, "cannot make the folder", false},
+        {{"Sea", "--pictures", pics, "--dir", file + "/sub"},
+         false,
+         1,
+         "cannot make the folder",
+         false},
+        {{"Sea", "--pictures", pics, "--dir", Tmp.Dir() + "locked/sub"},
+         true,
+         1,
+         "cannot make the folder",
+         false},
+        {{"Sea", "--pictures", pics, "--dir", Tmp.Dir() + "readonly"},
+         true,
+         1,
+         "cannot write in the folder",
+         false},
+    };
+    for (const TRow& row : rows) {
+        if (row.Unprivileged && !setpriv)
+            continue;
+        std::vector<std::string> args{"--new-saver"};
+        args.insert(args.end(), row.Args.begin(), row.Args.end());
+        RunResult r;
+        if (row.Unprivileged) {
+            args.insert(args.begin(),
+                        {"--reuid=65534", "--regid=65534", "--clear-groups", IMAGESAVER_BINARY});
+            r = Run("/usr/bin/setpriv", args);
+        } else {
+            r = Run(IMAGESAVER_BINARY, args);
+        }
+        EXPECT_EQ(r.ExitCode, row.ExitCode) << row.Says << "\n" << r.Err;
+        EXPECT_EQ(r.Err.rfind(std::string("imagesaver: ") + row.Says, 0), 0u) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+        EXPECT_EQ(r.Err.find("filesystem error"), std::string::npos) << r.Err;
+        EXPECT_EQ(fs::exists(SaverFolder() + row.Args[0] + ".002"), row.Made) << row.Says;
+    }
 }
 
 } // namespace

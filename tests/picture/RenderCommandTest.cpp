@@ -61,8 +61,6 @@ TEST_F(RenderCommand, WritesTheFrame) {
         gfx::TColor AtLeft, AtRight, Below; // pixels (2, 2), (15, 2), (2, 8)
     };
     const Case cases[] = {
-        // A style beyond the table shows the old content: old picture on black.
-        {"--style 200 --progress 50", Red, 0, 0},
         // The plain cut shows the new picture at any progress.
         {"--style 0 --progress 10", Blue, Blue, Blue},
         // Wipe from left half way: the left ten columns are new.
@@ -101,6 +99,9 @@ TEST_F(RenderCommand, BadArgumentsPrintOneLineAndExitTwo) {
         Pictures() + " --progress 50" + out,              // no --style
         Pictures() + " --style five --progress 50" + out, // not a number
         Pictures() + " --style 5 --progress 101" + out,   // out of range
+        Pictures() + " --style 128 --progress 50" + out,  // no such effect
+        Pictures() + " --style 200 --progress 50" + out,  // no such effect
+        Pictures() + " --style -1 --progress 50" + out,   // no such effect
         good + " --step 0" + out,                         // step out of range
         good + " --seed -1" + out,                        // seed out of range
         good + " --colour red" + out,                     // unknown option

@@ -4,13 +4,18 @@
 #include "gfx/Codecs.h"
 #include "platform/MainThread.h"
 #include "platform/Random.h"
+#include "platform/VirtualClock.h"
+#include "settings/ExtraSettings.h"
 #include "settings/SaverSetting.h"
 #include "show/FullscreenFormP.h"
 #include "show/ScrambledPicture.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -33,6 +38,7 @@ protected:
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         settings::SaverSetting = settings::TSaverSetting{};
+        settings::ExtraSetting = settings::TExtraSetting{};
         settings::SaverSetting.PictureList = std::make_shared<settings::TStringList>();
         settings::SaverSetting.TempImageFile = Path("tempimagefile");
         settings::SaverSetting.ImageInterval = 3;
@@ -332,20 +338,235 @@ TEST_F(DriverTest, TimerRestsDuringATransitionAndWaitsTheIntervalAfterIt) {
     }
 }
 
-TEST_F(DriverTest, MissingFileKeepsThePreviousPicture) {
-    std::string a = WritePicture("a.bmp", Solid(40, 30, gfx::RGB(0, 90, 0)));
-    SetPictures({a, Path("gone.bmp")});
-    settings::SaverSetting.Position = 3;
-    settings::SaverSetting.IncludeFilename = true;
+// A list of pictures as a string: 'g' a picture that loads, 'x' a file that is not a picture,
+// 'm' a file that is not there.
+struct TSkipCase {
+    const char* Files;
+    bool Random, Rounds, Scrambled;
+};
+
+void PrintTo(const TSkipCase& c, std::ostream* os) {
+    *os << c.Files << (c.Random ? (c.Rounds ? " shuffled in rounds" : " at random") : " in order")
+        << (c.Scrambled ? ", scrambled" : "");
+}
+
+class SkipTest : public DriverTest, public ::testing::WithParamInterface<TSkipCase> {};
+
+// The show on a virtual clock for 20 s with pictures 3 s apart: a picture that cannot be shown
+// is passed over in the same tick, so the next good one comes one interval after the last
+// transition, and a list where nothing loads is tried once per interval and no more.
+TEST_P(SkipTest, APictureThatFailsIsPassedOverAtOnce) {
+    const TSkipCase& c = GetParam();
+    settings::TSaverSetting& s = settings::SaverSetting;
+    s.RandomImage = c.Random;
+    s.ImageEncrypt = c.Scrambled;
+    s.Transitions.set(118);
+    settings::ExtraSetting.ShuffleRounds = c.Rounds;
+    std::vector<std::string> list, good;
+    std::map<std::string, gfx::TColor> colour;
+    for (size_t i = 0; c.Files[i]; ++i) {
+        std::string name = Path(std::to_string(i) + ".bmp");
+        list.push_back(name);
+        if (c.Files[i] == 'g') {
+            colour[name] = gfx::RGB(uint8_t(40 * i + 20), 200, uint8_t(250 - 40 * i));
+            WritePicture("plain.bmp", Solid(40, 30, colour[name]));
+            good.push_back(name);
+        } else if (c.Files[i] == 'x') {
+            std::ofstream(Path("plain.bmp"), std::ios::binary) << "not a picture";
+        } else {
+            continue;
+        }
+        if (c.Scrambled)
+            show::UnscrambleFile(Path("plain.bmp"), name);
+        else
+            fs::rename(Path("plain.bmp"), name);
+    }
+    SetPictures(list);
+
+    platform::TVirtualClock clock;
+    auto d = MakeDriver();
+    std::vector<uint64_t> ticks, starts, ends;
+    std::vector<int64_t> taken;
+    std::vector<std::string> shown;
+    auto tick = std::move(d->ShowTimer.OnTimer);
+    d->ShowTimer.OnTimer = [&](platform::ui::TTimer* timer) {
+        ticks.push_back(clock.Now64());
+        int64_t before = d->PicturesTaken;
+        tick(timer);
+        taken.push_back(d->PicturesTaken - before);
+    };
+    bool running = false;
+    while (auto due = clock.NextDue()) {
+        if (*due > 20000)
+            break;
+        clock.AdvanceTo(*due);
+        if (d->Viewer->Running() == running)
+            continue;
+        running = !running;
+        if (!running) {
+            ends.push_back(clock.Now64());
+            continue;
+        }
+        starts.push_back(clock.Now64());
+        shown.push_back(d->CurrentPicture);
+        const gfx::Bitmap& picture = d->Viewer->Picture().Bitmap();
+        ASSERT_TRUE(colour.count(d->CurrentPicture)) << d->CurrentPicture << " came on screen";
+        EXPECT_EQ(picture.Pixel(picture.Width() / 2, picture.Height() / 2),
+                  colour[d->CurrentPicture]);
+    }
+
+    if (good.empty()) {
+        EXPECT_TRUE(starts.empty());
+        // Tried at the first tick and then once every interval, each entry once a time.
+        EXPECT_EQ(ticks, (std::vector<uint64_t>{100, 3100, 6100, 9100, 12100, 15100, 18100}));
+        EXPECT_EQ(taken, std::vector<int64_t>(ticks.size(), int64_t(list.size())));
+        EXPECT_TRUE(d->ShowTimer.Enabled());
+        EXPECT_FALSE(d->Viewer->Picture().HasGraphic());
+        return;
+    }
+    ASSERT_GE(starts.size(), 5u);
+    EXPECT_EQ(starts.front(), 100u);
+    EXPECT_EQ(ticks, starts) << "every tick brings a picture";
+    for (size_t k = 1; k < starts.size(); ++k) {
+        EXPECT_EQ(starts[k], ends[k - 1] + 3000) << "picture " << k;
+        if (good.size() > 1) {
+            EXPECT_NE(shown[k], shown[k - 1]);
+        }
+    }
+    if (!c.Random) {
+        for (size_t k = 0; k < shown.size(); ++k)
+            EXPECT_EQ(shown[k], good[k % good.size()]) << "picture " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SkipTest,
+    ::testing::Values(TSkipCase{"xgg", false, false, false}, TSkipCase{"mgg", false, false, false},
+                      TSkipCase{"gxgmg", false, false, false},
+                      TSkipCase{"gxmg", false, false, false}, TSkipCase{"ggx", false, false, false},
+                      TSkipCase{"xgg", false, false, true}, TSkipCase{"xmx", false, false, false},
+                      TSkipCase{"xgg", true, false, false}, TSkipCase{"xxgxg", true, false, false},
+                      TSkipCase{"xxgxg", true, true, false}, TSkipCase{"mxg", true, false, true},
+                      TSkipCase{"xmx", true, false, false}, TSkipCase{"xmx", true, true, false}));
+
+// Until a picture loads, the backdrop picture stands in for them: shown once through a
+// transition, then left standing while the show keeps trying once an interval.
+TEST_F(DriverTest, NothingLoadedYetShowsTheBackdropPicture) {
+    gfx::Bitmap tile(4, 4, gfx::RGB(10, 20, 30));
+    tile.SetPixel(0, 0, gfx::RGB(250, 0, 0));
+    settings::TSaverSetting& s = settings::SaverSetting;
+    s.Back_Image_Filename = WritePicture("back.bmp", tile);
+    s.Back_Image_UseTiled = true;
+    s.Transitions.set(118);
+    std::ofstream(Path("a.bmp")) << "not a picture yet";
+    SetPictures({Path("a.bmp")});
     auto d = MakeDriver();
     d->ShowTimerTick();
     ASSERT_TRUE(FinishTransition(*d));
-    gfx::Bitmap shown = d->Viewer->Picture().Bitmap();
+    EXPECT_TRUE(d->ShowTimer.Enabled());
+    for (auto [x, y] : {std::pair{0, 0}, {4, 4}, {60, 44}, {1, 0}})
+        EXPECT_EQ(d->Viewer->ScreenBitmap.Pixel(x, y), tile.Pixel(x % 4, y % 4)) << x << "," << y;
+    EXPECT_EQ(d->ShownPicture(), "");
+
     d->ShowTimerTick();
-    EXPECT_EQ(d->CurrentPicture, Path("gone.bmp"));
-    EXPECT_TRUE(d->Viewer->Picture().Bitmap() == shown);
+    EXPECT_FALSE(d->Viewer->Running()) << "the backdrop is shown once";
+    EXPECT_TRUE(d->ShowTimer.Enabled());
+
+    WritePicture("a.bmp", Solid(64, 48, gfx::RGB(0, 200, 0)));
+    d->ShowTimerTick();
     ASSERT_TRUE(FinishTransition(*d));
-    EXPECT_TRUE(d->ShowTimer.Enabled()) << "the old picture comes again through a transition";
+    EXPECT_EQ(d->ShownPicture(), Path("a.bmp"));
+    EXPECT_EQ(d->Viewer->ScreenBitmap.Pixel(32, 24), gfx::RGB(0, 200, 0));
+}
+
+// The shows of several monitors, each choosing at random: while the list has more pictures
+// that load than there are monitors, no two monitors ever show the same picture.
+TEST_F(DriverTest, MonitorsAtRandomNeverShowOnePictureTwiceAtOnce) {
+    struct TCase {
+        int Monitors;
+        const char* Files; // 'g' loads, 'x' does not
+        bool Rounds;
+    };
+    for (const TCase& c : {TCase{2, "ggg", false}, TCase{2, "ggg", true}, TCase{3, "gggg", false},
+                           TCase{3, "gxggg", true}, TCase{2, "gxgg", false}}) {
+        std::vector<std::string> list;
+        for (size_t i = 0; c.Files[i]; ++i) {
+            list.push_back(Path(std::to_string(i) + ".bmp"));
+            if (c.Files[i] == 'g')
+                WritePicture(std::to_string(i) + ".bmp", Solid(8, 8, gfx::RGB(uint8_t(i), 0, 0)));
+            else
+                std::ofstream(list.back()) << "not a picture";
+        }
+        SetPictures(list);
+        settings::SaverSetting.RandomImage = true;
+        settings::ExtraSetting.ShuffleRounds = c.Rounds;
+        std::vector<std::unique_ptr<TRunSkivoscreen>> drivers;
+        std::vector<TRunSkivoscreen*> shows;
+        for (int m = 0; m < c.Monitors; ++m) {
+            drivers.push_back(MakeDriver());
+            shows.push_back(drivers.back().get());
+        }
+        show::ShareShownPictures(shows);
+        for (uint32_t seed : {1u, 7u, 2024u}) {
+            platform::RandSeed(seed);
+            for (int step = 0; step < 300; ++step) {
+                // The monitors' ticks come in no fixed order.
+                TRunSkivoscreen& d = *shows[size_t(platform::Random(c.Monitors))];
+                ASSERT_TRUE(d.SelectShowablePicture());
+                std::set<std::string> onScreen;
+                for (TRunSkivoscreen* other : shows)
+                    onScreen.insert(other->ShownPicture());
+                const size_t started =
+                    size_t(std::count_if(shows.begin(), shows.end(),
+                                         [](auto* r) { return !r->ShownPicture().empty(); }));
+                ASSERT_EQ(onScreen.size() - (started < shows.size() ? 1 : 0), started)
+                    << c.Monitors << " monitors, " << c.Files << ", step " << step;
+            }
+        }
+    }
+}
+
+using DriverTraceDeathTest = DriverTest;
+
+// The trace variable is read once per process, so the show runs in a child: ten seconds of a
+// list where nothing loads leave one line per picture for each of the four tries (at 100 ms,
+// then every 3 s), and not one more.
+TEST_F(DriverTraceDeathTest, AListWhereNothingLoadsIsTracedOncePerPictureAndInterval) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::ofstream(Path("0.jpg")) << "not a picture";
+    std::ofstream(Path("2.bmp")) << "not a picture either";
+    SetPictures({Path("0.jpg"), Path("1.bmp"), Path("2.bmp")});
+    // The child runs this test again from the top, in a folder of its own; the trace file
+    // is the parent's.
+    const char* inherited = std::getenv("DRIVER_TRACE_FILE");
+    const std::string trace = inherited ? inherited : Path("trace.txt");
+    ::setenv("DRIVER_TRACE_FILE", trace.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            ::setenv("IMAGESAVER_TRACE", trace.c_str(), 1);
+            platform::TVirtualClock clock;
+            auto d = MakeDriver();
+            while (auto due = clock.NextDue()) {
+                if (*due > 10000)
+                    break;
+                clock.AdvanceTo(*due);
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    ::unsetenv("DRIVER_TRACE_FILE");
+    std::ifstream in(trace);
+    std::map<std::string, int> lines;
+    int total = 0;
+    for (std::string line; std::getline(in, line); ++total) {
+        for (const char* name :
+             {"/0.jpg: exception: ", "/1.bmp: no such file", "/2.bmp: exception: "})
+            lines[name] += line.find(name) != std::string::npos;
+    }
+    EXPECT_EQ(lines, (std::map<std::string, int>{{"/0.jpg: exception: ", 4},
+                                                 {"/1.bmp: no such file", 4},
+                                                 {"/2.bmp: exception: ", 4}}));
+    EXPECT_EQ(total, 12);
 }
 
 TEST_F(DriverTest, ScrambledPictureLoadsThroughAScratchFileThatIsGoneAfterwards) {
