@@ -52,10 +52,16 @@ std::string PlatformLibraryPath(const std::string& path) {
 
 std::vector<std::string> LibrarySearchFolders() {
     std::vector<std::string> folders;
-    std::string exe = ProgramFileName();
-    size_t slash = exe.find_last_of('/');
-    if (slash != std::string::npos) {
+    // A saver is mostly a link to the program in a folder of its own: after the link's folder
+    // come those beside the program it names, so a program run from anywhere (a build folder,
+    // an installation moved elsewhere) still finds its libraries.
+    for (const std::string& exe : {ProgramFileName(), ResolvedProgramFileName()}) {
+        size_t slash = exe.find_last_of('/');
+        if (slash == std::string::npos)
+            continue;
         std::string dir = exe.substr(0, slash + 1);
+        if (std::find(folders.begin(), folders.end(), dir) != folders.end())
+            continue;
         folders.push_back(dir);
         folders.push_back(dir + IMAGESAVER_LIB_FROM_BINDIR);
     }

@@ -24,7 +24,8 @@ std::string PlatformLibraryPath(const std::string& path);
 
 // The folders a bare library name is looked for in before the system's own search: the
 // program's folder, then the installed library folder beside it (../lib/imagesaver/, on a
-// multiarch system ../lib/<architecture>/imagesaver/), then the configured install folder.
+// multiarch system ../lib/<architecture>/imagesaver/), the same two beside the program a link
+// names when the program was started through one, then the configured install folder.
 // Each ends in "/".
 std::vector<std::string> LibrarySearchFolders();
 

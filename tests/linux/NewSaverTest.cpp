@@ -2,6 +2,7 @@
 
 #include "app/RunProgram.h"
 #include "support/TempFolder.h"
+#include "support/Tones.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,19 @@ TEST_F(NewSaver, TheSaverShowsExactlyThePicturesOfItsFoldersHoweverItIsPlaced) {
     EXPECT_NE(list.Out.find("Orphan\tno program"), std::string::npos) << list.Out;
     RunResult otherList = Run(IMAGESAVER_BINARY, {"--list-savers", "--dir", other});
     EXPECT_NE(otherList.Out.find("Hand\t7 pictures"), std::string::npos) << otherList.Out;
+}
+
+// A saver is a link in a folder of its own: the MP3 decoder library that lies beside the
+// program the link names is still found, so its MP3 music plays.
+TEST_F(NewSaver, ASaverFindsTheDecoderLibraryBesideTheProgramItLinksTo) {
+    Tmp.MakeDir("pics");
+    Tmp.MakeDir("tunes");
+    ASSERT_TRUE(testsupport::MakeTone(Tmp.Path("tunes/song.mp3"), 440, 0.3));
+    ASSERT_EQ(
+        Make({"Tunes", "--pictures", Tmp.Dir() + "pics", "--music", Tmp.Dir() + "tunes"}).ExitCode,
+        0);
+    RunResult r = Run(SaverFolder() + "Tunes", {"--check"});
+    EXPECT_NE(r.Out.find("1 of 1 music file can be played"), std::string::npos) << r.Out;
 }
 
 TEST_F(NewSaver, BadInputIsOneLineAndLeavesNothingBehind) {
