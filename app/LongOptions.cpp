@@ -2,6 +2,7 @@
 
 #include "app/HackOptions.h"
 #include "app/NewSaver.h"
+#include "app/Watch.h"
 
 #include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
@@ -57,6 +58,7 @@ void PrintUsage(std::ostream& out) {
            "                         beside it in D, default $XDG_DATA_HOME/imagesaver/savers\n"
            "  --list-savers [--dir D]\n"
            "                         list the savers in that folder and their picture counts\n";
+    PrintWatchHelp(out);
     PrintHackOptionsHelp(out);
 }
 
@@ -99,6 +101,8 @@ int RunLongOption(int argc, char** argv) {
         return NewSaverCommand(rest);
     if (opt == "--list-savers")
         return ListSaversCommand(rest);
+    if (opt == "--use-saver" || opt == "--watch")
+        return opt == "--watch" ? WatchCommand(rest) : UseSaverCommand(rest);
     if (opt == "--dump-settings")
         return DumpSettingsCommand(rest);
     if (opt == "--help") {
