@@ -21,9 +21,10 @@ constexpr const char* SaverName = "org.freedesktop.ScreenSaver";
 class TBusDaemon {
 public:
     explicit TBusDaemon(const fs::path& socket)
-        : FProcess(
-              {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket.string()},
-              {}),
+        // Its complaint that it cannot raise its descriptor limit is noise here.
+        : FProcess({"sh", "-c", "exec dbus-daemon --session --nofork --address=\"$0\" 2>/dev/null",
+                    "unix:path=" + socket.string()},
+                   {}),
           FAddress("unix:path=" + socket.string()) {
         if (!WaitFor([&] { return fs::exists(socket); }))
             throw std::runtime_error("dbus-daemon did not start");
