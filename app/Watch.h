@@ -32,6 +32,9 @@ bool AcquireWatchLock(const std::string& display);
 // The process ids of this user's running watchers on every display (display "") or one.
 std::vector<int> RunningWatchers(const std::string& display);
 
+// One argument of a desktop entry's Exec key, quoted and escaped as the entry format asks.
+std::string DesktopExecArgument(const std::string& arg);
+
 // The lines of --help about them.
 void PrintWatchHelp(std::ostream& out);
 

@@ -54,31 +54,6 @@ int LockHolder(const std::string& path) {
     return holder;
 }
 
-// A desktop entry's Exec argument: quoted when it holds a reserved character, then escaped
-// as a string value ("\" doubled) with "%" doubled for the field codes.
-std::string ExecArgument(const std::string& arg) {
-    std::string quoted = arg;
-    if (arg.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos) {
-        quoted = "\"";
-        for (char c : arg) {
-            if (c == '"' || c == '`' || c == '$' || c == '\\')
-                quoted += '\\';
-            quoted += c;
-        }
-        quoted += '"';
-    }
-    std::string out;
-    for (char c : quoted) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '%')
-            out += "%%";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string ResolveSaver(const std::string& given) {
     std::error_code ec;
     if (given.find('/') != std::string::npos) {
@@ -112,7 +87,7 @@ void WriteAutostart() {
                                         "Comment=Shows your photo saver when you leave the "
                                         "computer\n"
                                         "Exec=" +
-                                            ExecArgument(program) +
+                                            DesktopExecArgument(program) +
                                             " --watch\n"
                                             "NoDisplay=true\n"
                                             "X-GNOME-Autostart-enabled=true\n");
@@ -174,6 +149,31 @@ void PrintWatchHelp(std::ostream& out) {
            "                         with --lock; starts the watcher now and at every login\n"
            "  --use-saver none       no saver comes on by itself any more\n"
            "  --watch                the watcher itself, in the foreground\n";
+}
+
+// A desktop entry's Exec argument: quoted when it holds a reserved character, then escaped
+// as a string value ("\" doubled) with "%" doubled for the field codes.
+std::string DesktopExecArgument(const std::string& arg) {
+    std::string quoted = arg;
+    if (arg.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos) {
+        quoted = "\"";
+        for (char c : arg) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\')
+                quoted += '\\';
+            quoted += c;
+        }
+        quoted += '"';
+    }
+    std::string out;
+    for (char c : quoted) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '%')
+            out += "%%";
+        else
+            out += c;
+    }
+    return out;
 }
 
 std::string ConfigHome() {
