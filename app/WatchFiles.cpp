@@ -145,8 +145,9 @@ void PrintWatchHelp(std::ostream& out) {
            "The saver that comes on by itself (X11 desktops):\n"
            "  --use-saver NAME|PATH [--after MINUTES] [--lock]\n"
            "                         show this saver (a name from --list-savers, or a path)\n"
-           "                         after MINUTES idle (default 10), then lock the session\n"
-           "                         with --lock; starts the watcher now and at every login\n"
+           "                         after MINUTES without input (default 10); with --lock\n"
+           "                         the session locks when the show ends. The watcher\n"
+           "                         starts now and at every login\n"
            "  --use-saver none       no saver comes on by itself any more\n"
            "  --watch                the watcher itself, in the foreground\n";
 }
