@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -275,6 +276,13 @@ int WatchCommand(const std::vector<std::string>& args) {
         std::cerr << "imagesaver: no saver chosen in " << WatchSettingsFileName()
                   << " (imagesaver --use-saver NAME chooses one)\n";
         return 2;
+    }
+    // Under Wayland the X server sees only the input that goes to X programs: its idle time
+    // would start the show while the user types into any other window.
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+        std::cerr << "imagesaver: --watch follows the idle time of X11 desktops, and this is a "
+                     "Wayland session\n";
+        return 1;
     }
     // Signals arrive as readable data among the other events: a show's end is one of them.
     sigset_t set;

@@ -75,6 +75,7 @@ void BM_WatcherIdleMinute(benchmark::State& state) {
     auto env = saver.Env(x);
     env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket;
     env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + saver.Path("no-system-bus");
+    env["WAYLAND_DISPLAY"] = "";
     TProcess watcher({saver.Program(), "--watch"}, env);
     // Past its start-up, which is not what is measured.
     std::this_thread::sleep_for(std::chrono::seconds(2));

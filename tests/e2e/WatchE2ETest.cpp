@@ -187,6 +187,7 @@ protected:
         env["DBUS_SYSTEM_BUS_ADDRESS"] =
             SystemBus ? SystemBus->Address() : "unix:path=" + Saver.Path("no-system-bus");
         env["IMAGESAVER_TRACE"] = Saver.Path("trace");
+        env["WAYLAND_DISPLAY"] = "";
         env["PATH"] = Saver.Path("bin") + ":" + std::getenv("PATH");
         return env;
     }
@@ -343,10 +344,10 @@ TEST_F(TWatchTest, ReadsItsSettingsAgainWhenTheyChange) {
     EXPECT_TRUE(WaitFor([&] { return ShowOn(); })) << "the new idle time did not count";
 }
 
-TEST_F(TWatchTest, SecondWatcherAndXscreensaverAreRefused) {
-    auto refusal = [&](const std::string& expected) {
+TEST_F(TWatchTest, SecondWatcherXscreensaverAndWaylandAreRefused) {
+    auto refusal = [&](const std::string& expected, std::map<std::string, std::string> env) {
         std::string err = Saver.Path("refusal.err");
-        TProcess second({"sh", "-c", "exec \"$0\" --watch 2>\"$1\"", Saver.Program(), err}, Env());
+        TProcess second({"sh", "-c", "exec \"$0\" --watch 2>\"$1\"", Saver.Program(), err}, env);
         EXPECT_EQ(second.WaitExit(), 1);
         std::string text = testsupport::ReadFile(err);
         EXPECT_NE(text.find(expected), std::string::npos) << text;
@@ -354,7 +355,10 @@ TEST_F(TWatchTest, SecondWatcherAndXscreensaverAreRefused) {
     };
     {
         auto first = StartWatcher();
-        refusal("a watcher already runs on " + X.Name());
+        refusal("a watcher already runs on " + X.Name(), Env());
+        auto wayland = Env();
+        wayland["WAYLAND_DISPLAY"] = "wayland-0";
+        refusal("this is a Wayland session", wayland);
         EXPECT_TRUE(first->Running());
     }
     Atom version = XInternAtom(X.Dpy(), "_SCREENSAVER_VERSION", False);
@@ -362,7 +366,7 @@ TEST_F(TWatchTest, SecondWatcherAndXscreensaverAreRefused) {
     XChangeProperty(X.Dpy(), X.Root(), version, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text), 4);
     XSync(X.Dpy(), False);
-    refusal("xscreensaver runs on " + X.Name());
+    refusal("xscreensaver runs on " + X.Name(), Env());
 }
 
 TEST_F(TWatchTest, EndsWithTheXServer) {
