@@ -119,14 +119,25 @@ private:
             kill(FShow, SIGTERM);
             FShowStopped = true;
         }
-        if (FHeld && !hold)
-            FSpellStart = NowMs(); // the user is back, or the machine just woke
-        FHeld = hold;
-        if (FShow || hold)
-            return -1;
         uint64_t now = NowMs();
+        if (hold != FHeld)
+            FSpellStart = now; // a locker has had time to come up; the user is back; woken up
+        FHeld = hold;
+        if (FShow)
+            return -1;
         uint64_t idle = std::min<uint64_t>(FX.IdleMs(), now - FSpellStart);
         uint64_t need = uint64_t(FSettings.IdleSeconds) * 1000;
+        if (hold) {
+            if (FLogind->Sleeping() || FLogind->LockerReports())
+                return -1; // its end is an event
+            // A locker that tells logind nothing holds the keyboard while it is up: once it
+            // does not, the user has unlocked.
+            if (idle < need || FX.KeyboardGrabbed())
+                return int(idle < need ? need - idle : need);
+            base::Trace("watch", "no locker holds the keyboard: the session is unlocked");
+            FLogind->LockOver();
+            FHeld = false;
+        }
         if (idle < need) {
             FReportedHold = false;
             // Nothing can bring the moment nearer: sleep until it, and look again then.

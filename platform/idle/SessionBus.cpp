@@ -251,7 +251,9 @@ TLogindWatch::~TLogindWatch() {
 
 int TLogindWatch::OnLock(sd_bus_message*, void* userdata, sd_bus_error*) {
     base::Trace("watch", "the session locks");
-    static_cast<TLogindWatch*>(userdata)->FLocked = true;
+    auto* self = static_cast<TLogindWatch*>(userdata);
+    self->FLocked = true;
+    self->FReported = false;
     return 0;
 }
 
@@ -289,6 +291,7 @@ int TLogindWatch::OnProperties(sd_bus_message* m, void* userdata, sd_bus_error*)
             if (!locked && self->FLocked)
                 base::Trace("watch", "the session's locker says it is unlocked");
             self->FLocked = locked != 0;
+            self->FReported = locked != 0;
         } else if (sd_bus_message_skip(m, "v") < 0) {
             return 0;
         }

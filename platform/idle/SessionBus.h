@@ -76,6 +76,11 @@ public:
 
     bool Locked() const { return FLocked; }
     bool Sleeping() const { return FSleeping; }
+    // True when the locker of the present lock tells logind about it (LockedHint); then its
+    // unlock is told too. Some lockers tell nothing and just go.
+    bool LockerReports() const { return FReported; }
+    // The caller found that a locker that tells nothing has gone.
+    void LockOver() { FLocked = false; }
 
 private:
     static int OnLock(sd_bus_message* m, void* self, sd_bus_error* error);
@@ -83,7 +88,7 @@ private:
     static int OnSleep(sd_bus_message* m, void* self, sd_bus_error* error);
     static int OnProperties(sd_bus_message* m, void* self, sd_bus_error* error);
     std::vector<sd_bus_slot*> FSlots;
-    bool FLocked = false, FSleeping = false;
+    bool FLocked = false, FSleeping = false, FReported = false;
 };
 
 } // namespace platform::idle

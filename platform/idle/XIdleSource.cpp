@@ -159,6 +159,17 @@ bool TXIdleSource::XscreensaverRuns() const {
     return present;
 }
 
+bool TXIdleSource::KeyboardGrabbed() const {
+    Display* d = FX->Control;
+    int r =
+        XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (r == GrabSuccess) {
+        XUngrabKeyboard(d, CurrentTime);
+        XFlush(d);
+    }
+    return r == AlreadyGrabbed || r == GrabFrozen;
+}
+
 uint64_t TXIdleSource::IdleMs() const {
     XScreenSaverInfo info{};
     if (!XScreenSaverQueryInfo(FX->Control, DefaultRootWindow(FX->Control), &info))

@@ -36,6 +36,10 @@ public:
     // True while some client holds XScreenSaverSuspend.
     bool Suspended() const { return !FSuspenders.empty(); }
 
+    // True while some client holds the keyboard grabbed, as every screen locker does while it
+    // is up. Found by trying to grab it, which is let go at once.
+    bool KeyboardGrabbed() const;
+
     // Descriptors to wait on for reading; call Process when one is ready.
     std::vector<int> Fds() const;
     // Takes in what the server sent. When the server has gone the process ends with code 0:

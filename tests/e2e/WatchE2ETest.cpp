@@ -118,8 +118,11 @@ public:
         waitpid(FPid, nullptr, 0);
     }
 
-    // 'L' Lock, 'U' Unlock, 'S' going to sleep, 'W' woken up.
-    void Send(char command) const { [[maybe_unused]] ssize_t n = write(FCommands, &command, 1); }
+    // 'L' Lock, 'U' Unlock, 'H' and 'h' the session's LockedHint true and false (as a locker
+    // that reports sets it), 'S' going to sleep, 'W' woken up.
+    void Send(const std::string& commands) const {
+        [[maybe_unused]] ssize_t n = write(FCommands, commands.data(), commands.size());
+    }
 
 private:
     static int GetSession(sd_bus_message* m, void*, sd_bus_error*) {
@@ -146,13 +149,19 @@ private:
             if (fds[1].revents) {
                 if (read(commands, &c, 1) != 1)
                     return 0;
-                if (c == 'L' || c == 'U')
+                if (c == 'L' || c == 'U') {
                     sd_bus_emit_signal(bus, Session, "org.freedesktop.login1.Session",
                                        c == 'L' ? "Lock" : "Unlock", "");
-                else
+                } else if (c == 'H' || c == 'h') {
+                    sd_bus_emit_signal(bus, Session, "org.freedesktop.DBus.Properties",
+                                       "PropertiesChanged", "sa{sv}as",
+                                       "org.freedesktop.login1.Session", 1, "LockedHint", "b",
+                                       c == 'H', 0);
+                } else {
                     sd_bus_emit_signal(bus, "/org/freedesktop/login1",
                                        "org.freedesktop.login1.Manager", "PrepareForSleep", "b",
                                        c == 'S');
+                }
                 sd_bus_flush(bus);
             }
         }
@@ -287,13 +296,36 @@ TEST_F(TWatchTest, LogindLockAndSleepEndTheShowAndHoldItOff) {
     SystemBus = std::make_unique<TBusDaemon>(Saver.Dir() / "system-bus");
     TLogindStandIn logind(SystemBus->Address());
     auto watcher = StartWatcher();
-    for (auto [on, off] : {std::pair{'L', 'U'}, {'S', 'W'}}) {
-        SCOPED_TRACE(std::string(1, on));
+    struct TRound {
+        const char* Name;
+        std::string Begin;
+        bool LockerGrabs; // a locker that tells logind nothing, up while it holds the keyboard
+        std::string End;  // none: the locker lets the keyboard go
+    };
+    const TRound rounds[] = {
+        {"locker that tells nothing", "L", true, ""},
+        {"locker that reports", "LH", false, "h"},
+        {"logind unlocks", "LH", false, "U"},
+        {"sleep", "S", false, "W"},
+    };
+    for (const TRound& r : rounds) {
+        SCOPED_TRACE(r.Name);
         ASSERT_TRUE(WaitFor([&] { return ShowOn(); }));
-        logind.Send(on);
+        logind.Send(r.Begin);
         EXPECT_TRUE(WaitFor([&] { return !ShowOn(); })) << "the show went on";
+        // The locker takes the keyboard once the show has let it go.
+        if (r.LockerGrabs) {
+            ASSERT_TRUE(WaitFor([&] {
+                return XGrabKeyboard(X.Dpy(), X.Root(), False, GrabModeAsync, GrabModeAsync,
+                                     CurrentTime) == GrabSuccess;
+            }));
+        }
         ExpectNoShow("a show came while the session was locked or asleep");
-        logind.Send(off);
+        logind.Send(r.End);
+        if (r.LockerGrabs) {
+            XUngrabKeyboard(X.Dpy(), CurrentTime);
+            XSync(X.Dpy(), False);
+        }
         EXPECT_TRUE(WaitFor([&] { return ShowOn(); })) << "no show after the session came back";
         EndShow();
     }
