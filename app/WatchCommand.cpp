@@ -120,8 +120,10 @@ private:
             FShowStopped = true;
         }
         uint64_t now = NowMs();
+        // An idle spell counts from any change of these: from a lock, so that its locker is up
+        // before the watcher looks for it, and from an unlock or a wake-up, as from input.
         if (hold != FHeld)
-            FSpellStart = now; // a locker has had time to come up; the user is back; woken up
+            FSpellStart = now;
         FHeld = hold;
         if (FShow)
             return -1;
