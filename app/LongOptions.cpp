@@ -4,6 +4,7 @@
 #include "app/HackOptions.h"
 #include "app/NewSaver.h"
 #include "app/SettingsCommand.h"
+#include "app/Watch.h"
 
 #include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
@@ -66,6 +67,7 @@ void PrintUsage(std::ostream& out) {
            "  --settings             open the settings dialog of your own saver (the watched\n"
            "                         one, else the newest; made from your pictures folder\n"
            "                         as Photos when you have none)\n";
+    PrintWatchHelp(out);
     PrintHackOptionsHelp(out);
 }
 
@@ -110,6 +112,8 @@ int RunLongOption(int argc, char** argv) {
         return ListSaversCommand(rest);
     if (opt == "--settings")
         return SettingsCommand(rest);
+    if (opt == "--use-saver" || opt == "--watch")
+        return opt == "--watch" ? WatchCommand(rest) : UseSaverCommand(rest);
     if (opt == "--dump-settings")
         return DumpSettingsCommand(rest);
     if (opt == "--check")

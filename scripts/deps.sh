@@ -12,8 +12,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   ffmpeg
   libxrandr-dev x11-xserver-utils
-  libxss-dev openbox tint2 xfwm4 xfconf dbus-daemon xscreensaver xscreensaver-data
-  dpkg-dev lintian fakeroot file librsvg2-bin
+  libxss-dev libxtst-dev libsystemd-dev openbox tint2 xfwm4 xfconf dbus-daemon xscreensaver
+  xscreensaver-data dpkg-dev lintian fakeroot file librsvg2-bin
   pulseaudio pulseaudio-utils
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 meson ninja-build fontconfig
 )
