@@ -23,16 +23,34 @@ Bitmap DecodeWebp(const uint8_t*, size_t, TColor) {
 Bitmap LoadWebp(const std::string& path, TColor) {
     NotRead(path, "WebP");
 }
+Bitmap DecodeWebp(const uint8_t*, size_t, TColor, const ColorOptions&) {
+    NotRead("picture", "WebP");
+}
+Bitmap LoadWebp(const std::string& path, TColor, const ColorOptions&) {
+    NotRead(path, "WebP");
+}
 Bitmap DecodeHeif(const uint8_t*, size_t, TColor) {
     NotRead("picture", "HEIF");
 }
 Bitmap LoadHeif(const std::string& path, TColor) {
     NotRead(path, "HEIF");
 }
+Bitmap DecodeHeif(const uint8_t*, size_t, TColor, const ColorOptions&) {
+    NotRead("picture", "HEIF");
+}
+Bitmap LoadHeif(const std::string& path, TColor, const ColorOptions&) {
+    NotRead(path, "HEIF");
+}
 Bitmap DecodeTiff(const uint8_t*, size_t, TColor) {
     NotRead("picture", "TIFF");
 }
 Bitmap LoadTiff(const std::string& path, TColor) {
+    NotRead(path, "TIFF");
+}
+Bitmap DecodeTiff(const uint8_t*, size_t, TColor, const ColorOptions&) {
+    NotRead("picture", "TIFF");
+}
+Bitmap LoadTiff(const std::string& path, TColor, const ColorOptions&) {
     NotRead(path, "TIFF");
 }
 
