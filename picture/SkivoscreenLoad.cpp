@@ -3,6 +3,7 @@
 
 #include "gfx/BlurredCover.h"
 #include "gfx/Codecs.h"
+#include "gfx/ColorProfile.h"
 #include "gfx/Draw.h"
 #include "gfx/Heif.h"
 #include "gfx/PngRead.h"
@@ -37,6 +38,13 @@ std::string UpperCase(std::string s) {
     return s;
 }
 
+// One for the process: the show, its worker thread and the long options meet the same few
+// profiles again and again.
+gfx::ColorTransformCache& ColorTransforms() {
+    static gfx::ColorTransformCache cache;
+    return cache;
+}
+
 } // namespace
 
 TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOptions& options,
@@ -44,9 +52,14 @@ TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOption
     std::string ext = Extension(FileName);
     std::string upper = UpperCase(ext);
     TDecodedPicture result;
+    gfx::ColorOptions colors;
+    colors.Manage = options.ColorManagement;
+    colors.Target = options.DisplayProfile;
+    colors.Cache = &ColorTransforms();
     if (upper == ".JPG" || upper == ".JPEG") {
         gfx::JpegDecodeOptions jpeg;
         jpeg.Orient = options.AutoOrient;
+        jpeg.Color = &colors;
         if (options.FastJpegDecode) {
             jpeg.BoxWidth = boxW;
             jpeg.BoxHeight = boxH;
@@ -64,13 +77,13 @@ TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOption
     } else if (upper == ".ICO") {
         result.Picture = gfx::LoadIco(FileName, color);
     } else if (options.MoreFormats && upper == ".PNG") {
-        result.Picture = gfx::LoadPng(FileName, color);
+        result.Picture = gfx::LoadPng(FileName, color, colors);
     } else if (options.MoreFormats && upper == ".WEBP") {
-        result.Picture = gfx::LoadWebp(FileName, color);
+        result.Picture = gfx::LoadWebp(FileName, color, colors);
     } else if (options.MoreFormats && (upper == ".HEIC" || upper == ".HEIF")) {
-        result.Picture = gfx::LoadHeif(FileName, color);
+        result.Picture = gfx::LoadHeif(FileName, color, colors);
     } else if (options.MoreFormats && (upper == ".TIF" || upper == ".TIFF")) {
-        result.Picture = gfx::LoadTiff(FileName, color);
+        result.Picture = gfx::LoadTiff(FileName, color, colors);
     } else {
         std::string shown = ext.empty() ? ext : ext.substr(1);
         throw std::runtime_error("Unknown picture file extension (." + shown + ")");
