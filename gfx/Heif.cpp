@@ -258,10 +258,11 @@ SourceColor ColorOf(const heif_image_handle* handle) {
 } // namespace
 
 Bitmap DecodeHeif(const uint8_t* data, size_t size, TColor background) {
-    return DecodeHeif(data, size, background, ColorOptions{});
+    return DecodeHeifProfiled(data, size, background, ColorOptions{});
 }
 
-Bitmap DecodeHeif(const uint8_t* data, size_t size, TColor background, const ColorOptions& color) {
+Bitmap DecodeHeifProfiled(const uint8_t* data, size_t size, TColor background,
+                          const ColorOptions& color) {
     if (data == nullptr || size < 12)
         codec::Fail("not a HEIF picture");
     std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
@@ -303,13 +304,13 @@ Bitmap DecodeHeif(const uint8_t* data, size_t size, TColor background, const Col
 }
 
 Bitmap LoadHeif(const std::string& path, TColor background) {
-    return LoadHeif(path, background, ColorOptions{});
+    return LoadHeifProfiled(path, background, ColorOptions{});
 }
 
-Bitmap LoadHeif(const std::string& path, TColor background, const ColorOptions& color) {
+Bitmap LoadHeifProfiled(const std::string& path, TColor background, const ColorOptions& color) {
     std::vector<uint8_t> bytes = codec::ReadPictureFile(path);
     return codec::WithFileName(
-        path, [&] { return DecodeHeif(bytes.data(), bytes.size(), background, color); });
+        path, [&] { return DecodeHeifProfiled(bytes.data(), bytes.size(), background, color); });
 }
 
 } // namespace gfx

@@ -66,10 +66,11 @@ struct OptionsFree {
 } // namespace
 
 Bitmap DecodeTiff(const uint8_t* data, size_t size, TColor background) {
-    return DecodeTiff(data, size, background, ColorOptions{});
+    return DecodeTiffProfiled(data, size, background, ColorOptions{});
 }
 
-Bitmap DecodeTiff(const uint8_t* data, size_t size, TColor background, const ColorOptions& color) {
+Bitmap DecodeTiffProfiled(const uint8_t* data, size_t size, TColor background,
+                          const ColorOptions& color) {
     if (data == nullptr || size < 8)
         codec::Fail("not a TIFF picture");
     MemoryFile file{data, size};
@@ -141,13 +142,13 @@ Bitmap DecodeTiff(const uint8_t* data, size_t size, TColor background, const Col
 }
 
 Bitmap LoadTiff(const std::string& path, TColor background) {
-    return LoadTiff(path, background, ColorOptions{});
+    return LoadTiffProfiled(path, background, ColorOptions{});
 }
 
-Bitmap LoadTiff(const std::string& path, TColor background, const ColorOptions& color) {
+Bitmap LoadTiffProfiled(const std::string& path, TColor background, const ColorOptions& color) {
     std::vector<uint8_t> bytes = codec::ReadPictureFile(path);
     return codec::WithFileName(
-        path, [&] { return DecodeTiff(bytes.data(), bytes.size(), background, color); });
+        path, [&] { return DecodeTiffProfiled(bytes.data(), bytes.size(), background, color); });
 }
 
 } // namespace gfx

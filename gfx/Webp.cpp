@@ -33,10 +33,11 @@ std::vector<uint8_t> IccOf(const uint8_t* data, size_t size) {
 } // namespace
 
 Bitmap DecodeWebp(const uint8_t* data, size_t size, TColor background) {
-    return DecodeWebp(data, size, background, ColorOptions{});
+    return DecodeWebpProfiled(data, size, background, ColorOptions{});
 }
 
-Bitmap DecodeWebp(const uint8_t* data, size_t size, TColor background, const ColorOptions& color) {
+Bitmap DecodeWebpProfiled(const uint8_t* data, size_t size, TColor background,
+                          const ColorOptions& color) {
     WebPBitstreamFeatures features;
     if (data == nullptr || WebPGetFeatures(data, size, &features) != VP8_STATUS_OK)
         codec::Fail("not a readable WebP picture");
@@ -56,13 +57,13 @@ Bitmap DecodeWebp(const uint8_t* data, size_t size, TColor background, const Col
 }
 
 Bitmap LoadWebp(const std::string& path, TColor background) {
-    return LoadWebp(path, background, ColorOptions{});
+    return LoadWebpProfiled(path, background, ColorOptions{});
 }
 
-Bitmap LoadWebp(const std::string& path, TColor background, const ColorOptions& color) {
+Bitmap LoadWebpProfiled(const std::string& path, TColor background, const ColorOptions& color) {
     std::vector<uint8_t> bytes = codec::ReadPictureFile(path);
     return codec::WithFileName(
-        path, [&] { return DecodeWebp(bytes.data(), bytes.size(), background, color); });
+        path, [&] { return DecodeWebpProfiled(bytes.data(), bytes.size(), background, color); });
 }
 
 } // namespace gfx

@@ -14,7 +14,8 @@ struct ColorOptions;
 Bitmap DecodeWebp(const uint8_t* data, size_t size, TColor background);
 Bitmap LoadWebp(const std::string& path, TColor background);
 // With its colours converted by the file's profile as color asks.
-Bitmap DecodeWebp(const uint8_t* data, size_t size, TColor background, const ColorOptions& color);
-Bitmap LoadWebp(const std::string& path, TColor background, const ColorOptions& color);
+Bitmap DecodeWebpProfiled(const uint8_t* data, size_t size, TColor background,
+                          const ColorOptions& color);
+Bitmap LoadWebpProfiled(const std::string& path, TColor background, const ColorOptions& color);
 
 } // namespace gfx

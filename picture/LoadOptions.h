@@ -21,7 +21,7 @@ struct TLoadOptions {
     // Photos with a colour profile are converted from its colours to the screen's.
     bool ColorManagement = true;
     // The screen's ICC profile, as the desktop publishes it; empty for sRGB.
-    std::vector<uint8_t> DisplayProfile;
+    std::vector<uint8_t> DisplayProfile = {};
 
     friend bool operator==(const TLoadOptions&, const TLoadOptions&) = default;
 };

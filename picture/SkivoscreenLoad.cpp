@@ -77,13 +77,13 @@ TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOption
     } else if (upper == ".ICO") {
         result.Picture = gfx::LoadIco(FileName, color);
     } else if (options.MoreFormats && upper == ".PNG") {
-        result.Picture = gfx::LoadPng(FileName, color, colors);
+        result.Picture = gfx::LoadPngProfiled(FileName, color, colors);
     } else if (options.MoreFormats && upper == ".WEBP") {
-        result.Picture = gfx::LoadWebp(FileName, color, colors);
+        result.Picture = gfx::LoadWebpProfiled(FileName, color, colors);
     } else if (options.MoreFormats && (upper == ".HEIC" || upper == ".HEIF")) {
-        result.Picture = gfx::LoadHeif(FileName, color, colors);
+        result.Picture = gfx::LoadHeifProfiled(FileName, color, colors);
     } else if (options.MoreFormats && (upper == ".TIF" || upper == ".TIFF")) {
-        result.Picture = gfx::LoadTiff(FileName, color, colors);
+        result.Picture = gfx::LoadTiffProfiled(FileName, color, colors);
     } else {
         std::string shown = ext.empty() ? ext : ext.substr(1);
         throw std::runtime_error("Unknown picture file extension (." + shown + ")");

@@ -23,10 +23,10 @@ Bitmap DecodeWebp(const uint8_t*, size_t, TColor) {
 Bitmap LoadWebp(const std::string& path, TColor) {
     NotRead(path, "WebP");
 }
-Bitmap DecodeWebp(const uint8_t*, size_t, TColor, const ColorOptions&) {
+Bitmap DecodeWebpProfiled(const uint8_t*, size_t, TColor, const ColorOptions&) {
     NotRead("picture", "WebP");
 }
-Bitmap LoadWebp(const std::string& path, TColor, const ColorOptions&) {
+Bitmap LoadWebpProfiled(const std::string& path, TColor, const ColorOptions&) {
     NotRead(path, "WebP");
 }
 Bitmap DecodeHeif(const uint8_t*, size_t, TColor) {
@@ -35,10 +35,10 @@ Bitmap DecodeHeif(const uint8_t*, size_t, TColor) {
 Bitmap LoadHeif(const std::string& path, TColor) {
     NotRead(path, "HEIF");
 }
-Bitmap DecodeHeif(const uint8_t*, size_t, TColor, const ColorOptions&) {
+Bitmap DecodeHeifProfiled(const uint8_t*, size_t, TColor, const ColorOptions&) {
     NotRead("picture", "HEIF");
 }
-Bitmap LoadHeif(const std::string& path, TColor, const ColorOptions&) {
+Bitmap LoadHeifProfiled(const std::string& path, TColor, const ColorOptions&) {
     NotRead(path, "HEIF");
 }
 Bitmap DecodeTiff(const uint8_t*, size_t, TColor) {
@@ -47,10 +47,10 @@ Bitmap DecodeTiff(const uint8_t*, size_t, TColor) {
 Bitmap LoadTiff(const std::string& path, TColor) {
     NotRead(path, "TIFF");
 }
-Bitmap DecodeTiff(const uint8_t*, size_t, TColor, const ColorOptions&) {
+Bitmap DecodeTiffProfiled(const uint8_t*, size_t, TColor, const ColorOptions&) {
     NotRead("picture", "TIFF");
 }
-Bitmap LoadTiff(const std::string& path, TColor, const ColorOptions&) {
+Bitmap LoadTiffProfiled(const std::string& path, TColor, const ColorOptions&) {
     NotRead(path, "TIFF");
 }
 

@@ -337,13 +337,13 @@ gfx::Bitmap Decode(Format f, const Bytes& bytes, const gfx::ColorOptions& color)
         return gfx::LoadJpegEx(path, options).Picture;
     }
     case Format::Png:
-        return gfx::DecodePng(bytes.data(), bytes.size(), 0, color);
+        return gfx::DecodePngProfiled(bytes.data(), bytes.size(), 0, color);
     case Format::Webp:
-        return gfx::DecodeWebp(bytes.data(), bytes.size(), 0, color);
+        return gfx::DecodeWebpProfiled(bytes.data(), bytes.size(), 0, color);
     case Format::Tiff:
-        return gfx::DecodeTiff(bytes.data(), bytes.size(), 0, color);
+        return gfx::DecodeTiffProfiled(bytes.data(), bytes.size(), 0, color);
     case Format::Heic:
-        return gfx::DecodeHeif(bytes.data(), bytes.size(), 0, color);
+        return gfx::DecodeHeifProfiled(bytes.data(), bytes.size(), 0, color);
     }
     return {};
 }
