@@ -1,8 +1,11 @@
 // What loading a camera photo costs the show: a 24-megapixel JPEG decoded and prepared for a
 // 1920 x 1080 screen by the picture control, against the bare libjpeg decode of the same file
-// in the same run. The ratio is what matters; the target is at most 1.5.
+// in the same run. The ratio is what matters; the target is at most 1.5. The same photo with a
+// wide-gamut colour profile gives the cost of converting its colours, as a ratio to the bare
+// decode too (target at most 0.25).
 
 #include "gfx/Codecs.h"
+#include "gfx/ColorProfile.h"
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
 #include "tests/support/JpegWriter.h"
@@ -14,7 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,7 +30,7 @@
 namespace {
 
 constexpr int PhotoW = 6000, PhotoH = 4000;
-std::string PhotoPath;
+std::string PhotoPath, TaggedPhotoPath;
 
 // Smooth shading, a few hard edges and fine grain: compresses and decodes like a photo, unlike
 // a flat test card.
@@ -119,6 +125,76 @@ void LoadAndFitScaled(benchmark::State& state) {
     }
 }
 
+// A profile like a camera's Adobe RGB: its primaries, white point and gamma.
+std::vector<uint8_t> WideGamutProfile() {
+    const cmsCIExyY white = {0.3127, 0.3290, 1};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    cmsFreeToneCurve(gamma);
+    return bytes;
+}
+
+// The photo's file again with the profile in an APP2 segment right after its start marker.
+void WriteTagged(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::vector<uint8_t> jpeg{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<uint8_t> icc = WideGamutProfile();
+    const size_t length = 2 + 12 + 2 + icc.size();
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), {0xFF, 0xE2, uint8_t(length >> 8), uint8_t(length)});
+    const char signature[] = "ICC_PROFILE";
+    out.insert(out.end(), signature, signature + sizeof signature);
+    out.insert(out.end(), {1, 1});
+    out.insert(out.end(), icc.begin(), icc.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    std::ofstream(to, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
+gfx::ColorTransformCache ColorTransforms;
+
+gfx::ColorOptions Managed() {
+    gfx::ColorOptions colors;
+    colors.Manage = true;
+    colors.Cache = &ColorTransforms;
+    return colors;
+}
+
+// The tagged photo decoded with its colours converted to sRGB, as the show loads it.
+void DecodeWithProfile(benchmark::State& state) {
+    const gfx::ColorOptions colors = Managed();
+    gfx::JpegDecodeOptions options;
+    options.Color = &colors;
+    for (auto _ : state) {
+        gfx::Bitmap bmp = gfx::LoadJpegEx(TaggedPhotoPath, options).Picture;
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+}
+
+// The conversion alone, on the decoded pixels (the transform made once and kept).
+void ConvertOnly(benchmark::State& state) {
+    gfx::Bitmap bmp = gfx::LoadJpeg(PhotoPath);
+    const gfx::ColorOptions colors = Managed();
+    const gfx::SourceColor source = gfx::SourceColor::FromIcc(WideGamutProfile());
+    for (auto _ : state) {
+        bool converted = gfx::ConvertColors(colors, source, false, gfx::PixelLayout::Bgr,
+                                            bmp.Bits(), bmp.Stride(), gfx::PixelLayout::Bgr,
+                                            bmp.Bits(), bmp.Stride(), bmp.Width(), bmp.Height());
+        if (!converted) {
+            state.SkipWithError("the photo was not converted");
+            break;
+        }
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+}
+
 // How far the reduced-scale picture is from the full-size one: mean and largest difference
 // per channel, and the peak signal-to-noise ratio.
 void PrintScaledQuality() {
@@ -171,6 +247,16 @@ BENCHMARK(LoadAndFitScaled)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->MinTime(3.0);
+BENCHMARK(DecodeWithProfile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
+BENCHMARK(ConvertOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
 
 // Prints the usual table and keeps each benchmark's times for the ratios at the end: the
 // median when it ran with repetitions, else its one measurement.
@@ -214,6 +300,12 @@ void PrintRatios(const std::map<std::string, double>& times, const char* clock) 
     if (scaled > 0)
         std::printf("%s: load and fit at a reduced scale / bare libjpeg: %.2fx (target <= 0.40)\n",
                     clock, scaled / bare);
+    double convert = Find(times, "ConvertOnly"), tagged = Find(times, "DecodeWithProfile");
+    if (convert > 0)
+        std::printf("%s: colour conversion / bare libjpeg: %.2fx (target <= 0.25)\n", clock,
+                    convert / bare);
+    if (tagged > 0 && decode > 0)
+        std::printf("%s: decode with a profile / without: %.2fx\n", clock, tagged / decode);
 }
 
 } // namespace
@@ -225,6 +317,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     PhotoPath = (dir / "photo.jpg").string();
     testsupport::WriteJpeg(PhotoPath, MakePhoto(), 90, false);
+    TaggedPhotoPath = (dir / "tagged.jpg").string();
+    WriteTagged(PhotoPath, TaggedPhotoPath);
     std::printf("photo: %d x %d, %.1f MB JPEG\n", PhotoW, PhotoH,
                 double(std::filesystem::file_size(PhotoPath)) / 1e6);
 

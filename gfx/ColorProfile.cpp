@@ -1,6 +1,7 @@
 #include "gfx/ColorProfile.h"
 
 #include "base/Trace.h"
+#include "gfx/Simd.h"
 
 #include <lcms2.h>
 
@@ -10,6 +11,10 @@
 #include <string>
 #include <system_error>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace gfx {
 
@@ -180,6 +185,31 @@ double Determinant(const double m[3][3]) {
 // matrix-and-curves RGB profiles (the camera and phone profiles: Adobe RGB, Display P3,
 // ProPhoto) it runs on tables of its own: lcms2 evaluates the same curves and matrix, at a
 // fraction of the speed. Everything else goes through lcms2's transform.
+#if defined(__SSE2__)
+__attribute__((target("avx2"))) void IndexesAvx2(const float (*matrix)[3], float outSteps,
+                                                 const float (*linear)[256], int32_t (*index)[256],
+                                                 int n) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 steps = _mm256_set1_ps(outSteps), half = _mm256_set1_ps(0.5f);
+    __m256 m[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k)
+            m[c][k] = _mm256_set1_ps(matrix[c][k]);
+    for (int i = 0; i < n; i += 8) {
+        const __m256 r = _mm256_load_ps(linear[0] + i), g = _mm256_load_ps(linear[1] + i),
+                     b = _mm256_load_ps(linear[2] + i);
+        for (int c = 0; c < 3; ++c) {
+            __m256 v =
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[c][0], r), _mm256_mul_ps(m[c][1], g)),
+                              _mm256_mul_ps(m[c][2], b));
+            v = _mm256_min_ps(_mm256_max_ps(v, zero), one);
+            v = _mm256_add_ps(_mm256_mul_ps(_mm256_sqrt_ps(v), steps), half);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(index[c] + i), _mm256_cvttps_epi32(v));
+        }
+    }
+}
+#endif
+
 class ColorTransform {
 public:
     // The source is the screen's colours already: nothing to do.
@@ -192,7 +222,7 @@ public:
     float Matrix[3][3] = {};
     // Indexed by the square root of the linear value: display curves are steepest near black,
     // where evenly spaced steps would skip whole levels.
-    static constexpr int OutSteps = 8192;
+    static constexpr int OutSteps = 4096;
     std::vector<uint8_t> Out[3];
 
     PixelLayout Src = PixelLayout::Bgr, Dst = PixelLayout::Bgr;
@@ -211,23 +241,69 @@ public:
     }
 
 private:
+    // In blocks: the table reads of a block first, then its arithmetic four pixels at a time,
+    // then the writes. A block is read whole before any of it is written, so src may be dst.
     void TableRow(const uint8_t* s, uint8_t* d, int width) const {
         // Channel positions of R, G, B in each layout.
         const int sr = Src == PixelLayout::Bgr ? 2 : 0, sb = 2 - sr;
         const int dr = Dst == PixelLayout::Bgr ? 2 : 0, db = 2 - dr;
         const size_t sStep = BytesPerPixel(Src), dStep = BytesPerPixel(Dst);
-        for (int x = 0; x < width; ++x, s += sStep, d += dStep) {
-            const float r = In[0][s[sr]], g = In[1][s[1]], b = In[2][s[sb]];
-            uint8_t out[3];
-            for (int c = 0; c < 3; ++c) {
-                float v = Matrix[c][0] * r + Matrix[c][1] * g + Matrix[c][2] * b;
-                v = std::clamp(v, 0.0f, 1.0f);
-                out[c] = Out[c][size_t(std::sqrt(v) * OutSteps + 0.5f)];
+        constexpr int Block = 256;
+        alignas(32) float linear[3][Block];
+        alignas(32) int32_t index[3][Block];
+        for (int x0 = 0; x0 < width; x0 += Block) {
+            const int n = std::min(Block, width - x0);
+            const uint8_t* p = s + size_t(x0) * sStep;
+            for (int i = 0; i < n; ++i, p += sStep) {
+                linear[0][i] = In[0][p[sr]];
+                linear[1][i] = In[1][p[1]];
+                linear[2][i] = In[2][p[sb]];
             }
-            d[dr] = out[0];
-            d[1] = out[1];
-            d[db] = out[2];
+            // The last group of eight is filled up with black.
+            for (int i = n; i % 8; ++i)
+                linear[0][i] = linear[1][i] = linear[2][i] = 0;
+            Indexes(linear, index, n);
+            uint8_t* q = d + size_t(x0) * dStep;
+            for (int i = 0; i < n; ++i, q += dStep) {
+                q[dr] = Out[0][size_t(index[0][i])];
+                q[1] = Out[1][size_t(index[1][i])];
+                q[db] = Out[2][size_t(index[2][i])];
+            }
         }
+    }
+
+    // The output tables' indexes of n linear R, G, B values: through the matrix, clipped to
+    // the target's gamut, and square-rooted.
+    void Indexes(const float (*linear)[256], int32_t (*index)[256], int n) const {
+#if defined(__SSE2__)
+        // The same operations in the same order eight at a time: the same results.
+        if (UseAvx2()) {
+            IndexesAvx2(Matrix, float(OutSteps), linear, index, n);
+            return;
+        }
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        const __m128 steps = _mm_set1_ps(float(OutSteps)), half = _mm_set1_ps(0.5f);
+        for (int i = 0; i < n; i += 4) {
+            const __m128 r = _mm_load_ps(linear[0] + i), g = _mm_load_ps(linear[1] + i),
+                         b = _mm_load_ps(linear[2] + i);
+            for (int c = 0; c < 3; ++c) {
+                __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(Matrix[c][0]), r),
+                                                 _mm_mul_ps(_mm_set1_ps(Matrix[c][1]), g)),
+                                      _mm_mul_ps(_mm_set1_ps(Matrix[c][2]), b));
+                v = _mm_min_ps(_mm_max_ps(v, zero), one);
+                v = _mm_add_ps(_mm_mul_ps(_mm_sqrt_ps(v), steps), half);
+                _mm_store_si128(reinterpret_cast<__m128i*>(index[c] + i), _mm_cvttps_epi32(v));
+            }
+        }
+#else
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) {
+                float v = Matrix[c][0] * linear[0][i] + Matrix[c][1] * linear[1][i] +
+                          Matrix[c][2] * linear[2][i];
+                v = std::clamp(v, 0.0f, 1.0f);
+                index[c][i] = int32_t(std::sqrt(v) * float(OutSteps) + 0.5f);
+            }
+#endif
     }
 };
 

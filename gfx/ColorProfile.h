@@ -84,7 +84,7 @@ struct ColorOptions {
     // Off: every picture keeps its decoded pixels (CMYK ones the plain ink formula).
     bool Manage = false;
     // The display's ICC profile; empty for sRGB.
-    std::vector<uint8_t> Target;
+    std::vector<uint8_t> Target = {};
     // Where transforms are kept between pictures; null makes one per picture.
     ColorTransformCache* Cache = nullptr;
 };
