@@ -8,6 +8,7 @@
 #include "gfx/ColorProfile.h"
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
+#include "tests/support/ColorProfiles.h"
 #include "tests/support/JpegWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +21,6 @@
 #include <fstream>
 #include <iterator>
 #include <jpeglib.h>
-#include <lcms2.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -125,37 +125,14 @@ void LoadAndFitScaled(benchmark::State& state) {
     }
 }
 
-// A profile like a camera's Adobe RGB: its primaries, white point and gamma.
-std::vector<uint8_t> WideGamutProfile() {
-    const cmsCIExyY white = {0.3127, 0.3290, 1};
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    cmsFreeToneCurve(gamma);
-    return bytes;
-}
-
-// The photo's file again with the profile in an APP2 segment right after its start marker.
+// The photo's file again with a camera's profile (Adobe RGB) in an APP2 segment.
 void WriteTagged(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
-    std::vector<uint8_t> jpeg{std::istreambuf_iterator<char>(in), {}};
-    const std::vector<uint8_t> icc = WideGamutProfile();
-    const size_t length = 2 + 12 + 2 + icc.size();
-    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), {0xFF, 0xE2, uint8_t(length >> 8), uint8_t(length)});
-    const char signature[] = "ICC_PROFILE";
-    out.insert(out.end(), signature, signature + sizeof signature);
-    out.insert(out.end(), {1, 1});
-    out.insert(out.end(), icc.begin(), icc.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    const std::vector<uint8_t> tagged = testsupport::icc::WithJpegProfile(
+        std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), testsupport::icc::AdobeRgb(),
+        false, 60000);
     std::ofstream(to, std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+        .write(reinterpret_cast<const char*>(tagged.data()), std::streamsize(tagged.size()));
 }
 
 gfx::ColorTransformCache ColorTransforms;
@@ -182,7 +159,7 @@ void DecodeWithProfile(benchmark::State& state) {
 void ConvertOnly(benchmark::State& state) {
     gfx::Bitmap bmp = gfx::LoadJpeg(PhotoPath);
     const gfx::ColorOptions colors = Managed();
-    const gfx::SourceColor source = gfx::SourceColor::FromIcc(WideGamutProfile());
+    const gfx::SourceColor source = gfx::SourceColor::FromIcc(testsupport::icc::AdobeRgb());
     for (auto _ : state) {
         bool converted = gfx::ConvertColors(colors, source, false, gfx::PixelLayout::Bgr,
                                             bmp.Bits(), bmp.Stride(), gfx::PixelLayout::Bgr,
