@@ -459,7 +459,9 @@ std::shared_ptr<const ColorTransform> MakeTransform(const SourceColor& source,
     if (MakeTables(*t, src.get(), dst.get()))
         return t;
     t->Lcms.reset(cmsCreateTransform(src.get(), LcmsFormat(srcLayout, space), dst.get(),
-                                     LcmsFormat(dstLayout, cmsSigRgbData), INTENT_PERCEPTUAL, 0));
+                                     LcmsFormat(dstLayout, cmsSigRgbData), INTENT_PERCEPTUAL,
+                                     // Shared between threads: no one-pixel cache of its own.
+                                     cmsFLAGS_NOCACHE));
     if (!t->Lcms) {
         TraceUnusable("no transform can be made from it");
         return nullptr;
