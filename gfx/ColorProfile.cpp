@@ -471,26 +471,38 @@ std::shared_ptr<const ColorTransform> MakeTransform(const SourceColor& source,
 
 } // namespace
 
-bool ConvertColors(const ColorOptions& options, const SourceColor& source, bool gray,
-                   PixelLayout srcLayout, const uint8_t* src, size_t srcStride,
-                   PixelLayout dstLayout, uint8_t* dst, size_t dstStride, int width, int height) {
-    if (!options.Manage || width <= 0 || height <= 0)
-        return false;
-    if (source.Tag == SourceColor::Kind::Untagged || source.Tag == SourceColor::Kind::Srgb)
-        return false;
-    if (src == dst && BytesPerPixel(srcLayout) != BytesPerPixel(dstLayout))
-        return false;
+ColorConversion PrepareColors(const ColorOptions& options, const SourceColor& source, bool gray,
+                              PixelLayout srcLayout, PixelLayout dstLayout) {
+    ColorConversion conversion;
+    if (!options.Manage || source.Tag == SourceColor::Kind::Untagged ||
+        source.Tag == SourceColor::Kind::Srgb)
+        return conversion;
     const uint64_t sourceKey =
         source.Tag == SourceColor::Kind::GenericCmyk ? GenericCmykKey : HashOf(source.Icc);
     const uint64_t targetKey = options.Target.empty() ? SrgbKey : HashOf(options.Target);
     const int layouts = int(srcLayout) * 16 + int(dstLayout) * 2 + (gray ? 1 : 0);
     auto make = [&] { return MakeTransform(source, options.Target, srcLayout, dstLayout, gray); };
-    std::shared_ptr<const ColorTransform> t;
-    if (options.Cache)
-        t = options.Cache->Get({sourceKey, targetKey, layouts}, make);
-    else
-        t = make();
-    if (!t || t->Identity)
+    std::shared_ptr<const ColorTransform> t =
+        options.Cache ? options.Cache->Get({sourceKey, targetKey, layouts}, make) : make();
+    if (t && !t->Identity)
+        conversion.FTransform = std::move(t);
+    return conversion;
+}
+
+void ColorConversion::Rows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                           int width, int y0, int y1) const {
+    if (FTransform)
+        FTransform->Rows(src, srcStride, dst, dstStride, width, y0, y1);
+}
+
+bool ConvertColors(const ColorOptions& options, const SourceColor& source, bool gray,
+                   PixelLayout srcLayout, const uint8_t* src, size_t srcStride,
+                   PixelLayout dstLayout, uint8_t* dst, size_t dstStride, int width, int height) {
+    if (width <= 0 || height <= 0 ||
+        (src == dst && BytesPerPixel(srcLayout) != BytesPerPixel(dstLayout)))
+        return false;
+    const ColorConversion c = PrepareColors(options, source, gray, srcLayout, dstLayout);
+    if (!c)
         return false;
     // Below a megapixel a second thread costs more to start than it saves.
     if (int64_t(width) * height >= 1'000'000 && height >= 2 &&
@@ -499,17 +511,17 @@ bool ConvertColors(const ColorOptions& options, const SourceColor& source, bool 
         std::thread helper;
         try {
             helper =
-                std::thread([&] { t->Rows(src, srcStride, dst, dstStride, width, half, height); });
+                std::thread([&] { c.Rows(src, srcStride, dst, dstStride, width, half, height); });
         } catch (const std::system_error&) {
             // No thread to be had: this one does all rows.
         }
         if (helper.joinable()) {
-            t->Rows(src, srcStride, dst, dstStride, width, 0, half);
+            c.Rows(src, srcStride, dst, dstStride, width, 0, half);
             helper.join();
             return true;
         }
     }
-    t->Rows(src, srcStride, dst, dstStride, width, 0, height);
+    c.Rows(src, srcStride, dst, dstStride, width, 0, height);
     return true;
 }
 

@@ -97,6 +97,25 @@ enum class PixelLayout {
     CmykInverted, // 255 is no ink, as Adobe's writers store it
 };
 
+// The conversion ConvertColors makes, ready for rows that arrive a band at a time (from a
+// decoder that is still at work); empty when there is nothing to convert (untagged or sRGB) or
+// the profile cannot be used, the latter with a trace line saying why.
+class ColorConversion {
+public:
+    explicit operator bool() const { return FTransform != nullptr; }
+    // Converts rows y0 to y1 - 1, as ConvertColors does all of them.
+    void Rows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
+              int y0, int y1) const;
+
+private:
+    friend ColorConversion PrepareColors(const ColorOptions&, const SourceColor&, bool, PixelLayout,
+                                         PixelLayout);
+    std::shared_ptr<const ColorTransform> FTransform;
+};
+
+ColorConversion PrepareColors(const ColorOptions& options, const SourceColor& source, bool gray,
+                              PixelLayout srcLayout, PixelLayout dstLayout);
+
 // Converts width x height pixels from source's colours to the screen's: rows of src, srcStride
 // bytes apart, into rows of dst (src may be dst when both layouts have the same size). gray
 // says the picture has no colour (its R, G and B are equal), which a gray profile needs.

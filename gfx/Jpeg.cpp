@@ -4,9 +4,13 @@
 
 #include "base/Trace.h"
 
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -111,7 +115,8 @@ bool StartJpeg(jpeg_decompress_struct* cinfo) {
 
 // CMYK pictures arrive in cmyk, four bytes a pixel, for converting afterwards; the others
 // straight into the bitmap.
-bool DecodeJpegRows(jpeg_decompress_struct* cinfo, Bitmap* bmp, uint8_t* cmyk) {
+bool DecodeJpegRows(jpeg_decompress_struct* cinfo, Bitmap* bmp, uint8_t* cmyk,
+                    void (*decoded)(void*, int), void* context) {
     if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
         return false;
     const size_t cmykStride = size_t(cinfo->output_width) * 4;
@@ -122,10 +127,96 @@ bool DecodeJpegRows(jpeg_decompress_struct* cinfo, Bitmap* bmp, uint8_t* cmyk) {
         for (; count < 4 && y + count < bmp->Height(); ++count)
             rows[count] = cmyk ? cmyk + size_t(y + count) * cmykStride : bmp->ScanLine(y + count);
         jpeg_read_scanlines(cinfo, rows, JDIMENSION(count));
+        decoded(context, int(cinfo->output_scanline));
     }
     jpeg_finish_decompress(cinfo);
     return true;
 }
+
+// Converts the colours of a picture's rows on a thread of its own while the decoder is still
+// at work on the rows below, so that on two cores the conversion adds next to nothing to the
+// time a picture takes to load. Small pictures are converted at the end, on this thread.
+class TRowConverter {
+public:
+    TRowConverter(const ColorConversion& conversion, const uint8_t* src, size_t srcStride,
+                  uint8_t* dst, size_t dstStride, int width, int height)
+        : FConversion(conversion), FSrc(src), FDst(dst), FSrcStride(srcStride),
+          FDstStride(dstStride), FWidth(width), FHeight(height) {
+        if (!FConversion || int64_t(width) * height < 1'000'000 ||
+            std::thread::hardware_concurrency() < 2)
+            return;
+        try {
+            FThread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: everything is converted at the end.
+        }
+    }
+    ~TRowConverter() { Stop(false); }
+    TRowConverter(const TRowConverter&) = delete;
+    TRowConverter& operator=(const TRowConverter&) = delete;
+
+    // Rows above row are decoded. Called by the decoder after every few rows; the worker
+    // hears of them in bands, not row by row.
+    static void Decoded(void* self, int row) {
+        auto* me = static_cast<TRowConverter*>(self);
+        if (!me->FThread.joinable() || (row - me->FPublished < Band && row < me->FHeight))
+            return;
+        me->FPublished = row;
+        {
+            std::lock_guard lock(me->FLock);
+            me->FReady = row;
+        }
+        me->FWake.notify_one();
+    }
+
+    // Every row is decoded: converts what is left and waits for the worker. Without convert
+    // (the decode failed) the worker just stops.
+    void Stop(bool convert) {
+        if (FThread.joinable()) {
+            {
+                std::lock_guard lock(FLock);
+                FEnd = true;
+                FAbandon = !convert;
+                if (convert)
+                    FReady = FHeight;
+            }
+            FWake.notify_one();
+            FThread.join();
+        } else if (convert && FConversion) {
+            FConversion.Rows(FSrc, FSrcStride, FDst, FDstStride, FWidth, 0, FHeight);
+        }
+    }
+
+private:
+    static constexpr int Band = 64;
+
+    void Run() {
+        std::unique_lock lock(FLock);
+        int done = 0;
+        for (;;) {
+            FWake.wait(lock, [&] { return FReady > done || FEnd; });
+            if (FAbandon || (FEnd && FReady == done))
+                return;
+            const int to = FReady;
+            lock.unlock();
+            FConversion.Rows(FSrc, FSrcStride, FDst, FDstStride, FWidth, done, to);
+            done = to;
+            lock.lock();
+        }
+    }
+
+    const ColorConversion& FConversion;
+    const uint8_t* FSrc;
+    uint8_t* FDst;
+    size_t FSrcStride, FDstStride;
+    int FWidth, FHeight;
+    int FPublished = 0; // the decoder's side only
+    std::mutex FLock;
+    std::condition_variable FWake;
+    int FReady = 0;
+    bool FEnd = false, FAbandon = false;
+    std::thread FThread;
+};
 
 // The plain ink formula, for CMYK pictures when colours are not managed.
 void CmykToBgr(const uint8_t* cmyk, bool inverted, Bitmap& bmp) {
@@ -273,27 +364,29 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
         Bitmap bmp(int(cinfo.output_width), int(cinfo.output_height));
         std::vector<uint8_t> cmyk;
         const bool isCmyk = cinfo.out_color_space == JCS_CMYK;
-        if (isCmyk)
-            cmyk.resize(size_t(cinfo.output_width) * cinfo.output_height * 4);
-        if (!DecodeJpegRows(&cinfo, &bmp, isCmyk ? cmyk.data() : nullptr))
-            codec::Fail(errors.Message);
-        const size_t stride = bmp.Stride();
+        // Adobe's writers store CMYK inverted, and the Adobe marker is how a reader can tell.
+        const bool inverted = cinfo.saw_Adobe_marker;
         if (isCmyk) {
-            // Adobe's writers store CMYK inverted, and the Adobe marker is how a reader can
-            // tell.
-            const bool inverted = cinfo.saw_Adobe_marker;
+            cmyk.resize(size_t(cinfo.output_width) * cinfo.output_height * 4);
             if (source.Tag == SourceColor::Kind::Untagged)
                 source.Tag = SourceColor::Kind::GenericCmyk;
-            if (!ConvertColors(color, source, false,
-                               inverted ? PixelLayout::CmykInverted : PixelLayout::Cmyk,
-                               cmyk.data(), size_t(bmp.Width()) * 4, PixelLayout::Bgr, bmp.Bits(),
-                               stride, bmp.Width(), bmp.Height()))
-                CmykToBgr(cmyk.data(), inverted, bmp);
-        } else {
-            ConvertColors(color, source, cinfo.jpeg_color_space == JCS_GRAYSCALE, PixelLayout::Bgr,
-                          bmp.Bits(), stride, PixelLayout::Bgr, bmp.Bits(), stride, bmp.Width(),
-                          bmp.Height());
         }
+        const ColorConversion conversion =
+            isCmyk ? PrepareColors(color, source, false,
+                                   inverted ? PixelLayout::CmykInverted : PixelLayout::Cmyk,
+                                   PixelLayout::Bgr)
+                   : PrepareColors(color, source, cinfo.jpeg_color_space == JCS_GRAYSCALE,
+                                   PixelLayout::Bgr, PixelLayout::Bgr);
+        const size_t cmykStride = size_t(bmp.Width()) * 4;
+        TRowConverter converter(conversion, isCmyk ? cmyk.data() : bmp.Bits(),
+                                isCmyk ? cmykStride : bmp.Stride(), bmp.Bits(), bmp.Stride(),
+                                bmp.Width(), bmp.Height());
+        if (!DecodeJpegRows(&cinfo, &bmp, isCmyk ? cmyk.data() : nullptr, TRowConverter::Decoded,
+                            &converter))
+            codec::Fail(errors.Message);
+        converter.Stop(true);
+        if (isCmyk && !conversion)
+            CmykToBgr(cmyk.data(), inverted, bmp);
         result.Picture = ApplyOrientation(std::move(bmp), orientation);
         return result;
     });

@@ -15,6 +15,13 @@ const std::shared_ptr<const ColorTransform>* ColorTransformCache::Find(const Key
 
 void ColorTransformCache::Keep(const Key&, std::shared_ptr<const ColorTransform>) {}
 
+ColorConversion PrepareColors(const ColorOptions&, const SourceColor&, bool, PixelLayout,
+                              PixelLayout) {
+    return {};
+}
+
+void ColorConversion::Rows(const uint8_t*, size_t, uint8_t*, size_t, int, int, int) const {}
+
 bool ConvertColors(const ColorOptions&, const SourceColor&, bool, PixelLayout, const uint8_t*,
                    size_t, PixelLayout, uint8_t*, size_t, int, int) {
     return false;

@@ -506,18 +506,34 @@ TEST(ColorProfileTest, TransformsAreMadeOncePerPairOfProfiles) {
 }
 
 TEST(ColorProfileTest, PicturesLargerThanAMegapixelConvertAsSmallOnesDo) {
-    // Two threads share the rows of a large picture; each row must come out as on one thread.
+    // A second thread takes part of the rows of a large picture (in a JPEG, band by band while
+    // the decoder is still at work): every row must come out as on one thread.
     const Bytes icc = ProPhoto();
     constexpr int Big = 1200;
-    gfx::Bitmap raw(Big, Big);
-    for (size_t i = 0; i < raw.ByteSize(); ++i)
-        raw.Bits()[i] = uint8_t(i * 7 + i / 4801);
-    gfx::Bitmap whole = raw;
-    gfx::SourceColor source = gfx::SourceColor::FromIcc(icc);
-    ASSERT_TRUE(gfx::ConvertColors(Managed(), source, false, gfx::PixelLayout::Bgr, whole.Bits(),
-                                   whole.Stride(), gfx::PixelLayout::Bgr, whole.Bits(),
-                                   whole.Stride(), Big, Big));
-    EXPECT_LE(MaxDifference(whole, LcmsConverted(raw, icc, false)), 2);
+    gfx::Bitmap picture(Big, Big - 100);
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < Big; ++x)
+            picture.SetPixel(x, y, gfx::RGB(uint8_t(x * 255 / Big), uint8_t(y), uint8_t(x ^ y)));
+    gfx::Bitmap whole = picture;
+    ASSERT_TRUE(gfx::ConvertColors(Managed(), gfx::SourceColor::FromIcc(icc), false,
+                                   gfx::PixelLayout::Bgr, whole.Bits(), whole.Stride(),
+                                   gfx::PixelLayout::Bgr, whole.Bits(), whole.Stride(),
+                                   whole.Width(), whole.Height()));
+    EXPECT_LE(MaxDifference(whole, LcmsConverted(picture, icc, false)), 2);
+
+    Bytes rgb;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < Big; ++x) {
+            const gfx::TColor c = picture.Pixel(x, y);
+            rgb.insert(rgb.end(), {gfx::GetRValue(c), gfx::GetGValue(c), gfx::GetBValue(c)});
+        }
+    JpegInput in;
+    in.Width = picture.Width();
+    in.Height = picture.Height();
+    in.Samples = rgb;
+    const Bytes jpeg = WithJpegProfile(MakeJpeg(in), icc);
+    const gfx::Bitmap decoded = Decode(Format::Jpeg, jpeg, Managed());
+    EXPECT_LE(MaxDifference(decoded, LcmsConverted(Decode(Format::Jpeg, jpeg, {}), icc, false)), 2);
 }
 
 // A damaged profile: the picture is shown as decoded and the trace says why. The trace file is
