@@ -10,6 +10,7 @@
 #include "picture/ComposeFrame.h"
 #include "picture/Skivoscreen.h"
 #include "platform/Random.h"
+#include "settings/ExtraSettings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -130,6 +131,7 @@ void PrepareControl(pic::TSkivoscreen& control) {
     control.SetAutoSize(false);
     control.PreparePictures = false;
     control.Color = 0;
+    control.LoadOptions.ColorManagement = settings::ExtraSetting.ColorManagement;
 }
 
 // Words of text on lines no wider than width; a word wider than a line is cut with "...".

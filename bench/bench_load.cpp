@@ -1,10 +1,14 @@
 // What loading a camera photo costs the show: a 24-megapixel JPEG decoded and prepared for a
 // 1920 x 1080 screen by the picture control, against the bare libjpeg decode of the same file
-// in the same run. The ratio is what matters; the target is at most 1.5.
+// in the same run. The ratio is what matters; the target is at most 1.5. The same photo with a
+// wide-gamut colour profile gives the cost of converting its colours, as a ratio to the bare
+// decode too (target at most 0.25).
 
 #include "gfx/Codecs.h"
+#include "gfx/ColorProfile.h"
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
+#include "tests/support/ColorProfiles.h"
 #include "tests/support/JpegWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <jpeglib.h>
 #include <map>
 #include <memory>
@@ -24,7 +30,7 @@
 namespace {
 
 constexpr int PhotoW = 6000, PhotoH = 4000;
-std::string PhotoPath;
+std::string PhotoPath, TaggedPhotoPath;
 
 // Smooth shading, a few hard edges and fine grain: compresses and decodes like a photo, unlike
 // a flat test card.
@@ -119,6 +125,54 @@ void LoadAndFitScaled(benchmark::State& state) {
     }
 }
 
+// The photo's file again with a camera's profile (Adobe RGB) in an APP2 segment.
+void WriteTagged(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    const std::vector<uint8_t> tagged = testsupport::icc::WithJpegProfile(
+        std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), testsupport::icc::AdobeRgb(),
+        false, 60000);
+    std::ofstream(to, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tagged.data()), std::streamsize(tagged.size()));
+}
+
+gfx::ColorTransformCache ColorTransforms;
+
+gfx::ColorOptions Managed() {
+    gfx::ColorOptions colors;
+    colors.Manage = true;
+    colors.Cache = &ColorTransforms;
+    return colors;
+}
+
+// The tagged photo decoded with its colours converted to sRGB, as the show loads it: the rows
+// are converted on the second core while the decoder is at work on the next ones.
+void DecodeWithProfile(benchmark::State& state) {
+    const gfx::ColorOptions colors = Managed();
+    gfx::JpegDecodeOptions options;
+    options.Color = &colors;
+    for (auto _ : state) {
+        gfx::Bitmap bmp = gfx::LoadJpegEx(TaggedPhotoPath, options).Picture;
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+}
+
+// The conversion alone, on the decoded pixels (the transform made once and kept).
+void ConvertOnly(benchmark::State& state) {
+    gfx::Bitmap bmp = gfx::LoadJpeg(PhotoPath);
+    const gfx::ColorOptions colors = Managed();
+    const gfx::SourceColor source = gfx::SourceColor::FromIcc(testsupport::icc::AdobeRgb());
+    for (auto _ : state) {
+        bool converted = gfx::ConvertColors(colors, source, false, gfx::PixelLayout::Bgr,
+                                            bmp.Bits(), bmp.Stride(), gfx::PixelLayout::Bgr,
+                                            bmp.Bits(), bmp.Stride(), bmp.Width(), bmp.Height());
+        if (!converted) {
+            state.SkipWithError("the photo was not converted");
+            break;
+        }
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+}
+
 // How far the reduced-scale picture is from the full-size one: mean and largest difference
 // per channel, and the peak signal-to-noise ratio.
 void PrintScaledQuality() {
@@ -171,6 +225,16 @@ BENCHMARK(LoadAndFitScaled)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->MinTime(3.0);
+BENCHMARK(DecodeWithProfile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
+BENCHMARK(ConvertOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
 
 // Prints the usual table and keeps each benchmark's times for the ratios at the end: the
 // median when it ran with repetitions, else its one measurement.
@@ -205,15 +269,25 @@ double Find(const std::map<std::string, double>& times, const std::string& name)
 void PrintRatios(const std::map<std::string, double>& times, const char* clock) {
     double bare = Find(times, "BareDecode"), decode = Find(times, "DecodeOnly"),
            load = Find(times, "LoadAndFit");
-    if (bare <= 0 || load <= 0)
+    if (bare <= 0)
         return;
     std::printf("%s: decode by the codec / bare libjpeg: %.2fx\n", clock, decode / bare);
-    std::printf("%s: load and fit to 1920 x 1080 / bare libjpeg: %.2fx (target <= 1.50)\n", clock,
-                load / bare);
+    if (load > 0)
+        std::printf("%s: load and fit to 1920 x 1080 / bare libjpeg: %.2fx (target <= 1.50)\n",
+                    clock, load / bare);
     double scaled = Find(times, "LoadAndFitScaled");
     if (scaled > 0)
         std::printf("%s: load and fit at a reduced scale / bare libjpeg: %.2fx (target <= 0.40)\n",
                     clock, scaled / bare);
+    double convert = Find(times, "ConvertOnly"), tagged = Find(times, "DecodeWithProfile");
+    // In the decoder the conversion runs beside the decoding; what counts is the time it adds.
+    if (tagged > 0 && decode > 0)
+        std::printf(
+            "%s: time a profile adds to the decode / bare libjpeg: %.2fx (target <= 0.25)\n", clock,
+            (tagged - decode) / bare);
+    if (convert > 0)
+        std::printf("%s: colour conversion alone, after decoding / bare libjpeg: %.2fx\n", clock,
+                    convert / bare);
 }
 
 } // namespace
@@ -225,6 +299,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     PhotoPath = (dir / "photo.jpg").string();
     testsupport::WriteJpeg(PhotoPath, MakePhoto(), 90, false);
+    TaggedPhotoPath = (dir / "tagged.jpg").string();
+    WriteTagged(PhotoPath, TaggedPhotoPath);
     std::printf("photo: %d x %d, %.1f MB JPEG\n", PhotoW, PhotoH,
                 double(std::filesystem::file_size(PhotoPath)) / 1e6);
 

@@ -2,6 +2,7 @@
 // Every outcome but a decoded bitmap or a std::exception is a fault.
 #include "FuzzSupport.h"
 #include "gfx/Codecs.h"
+#include "gfx/ColorProfile.h"
 
 #include <cstdlib>
 #include <exception>
@@ -12,7 +13,11 @@ namespace {
 
 gfx::Bitmap Read(const std::string& path) {
 #if FUZZ_READER == 1
-    return gfx::LoadJpeg(path);
+    // Colours managed, so an embedded profile (CMYK too) goes through lcms2.
+    static const gfx::ColorOptions colors{.Manage = true};
+    gfx::JpegDecodeOptions options;
+    options.Color = &colors;
+    return gfx::LoadJpegEx(path, options).Picture;
 #elif FUZZ_READER == 2
     return gfx::LoadGif(path, Background);
 #elif FUZZ_READER == 3

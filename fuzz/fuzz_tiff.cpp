@@ -1,6 +1,7 @@
 // Fuzz target: the TIFF reader on arbitrary bytes. It must return a picture within the pixel
 // limit or raise an error; anything else (a crash, a hang, a sanitizer report) is a fault.
 
+#include "gfx/ColorProfile.h"
 #include "gfx/Tiff.h"
 
 #include <cstddef>
@@ -8,9 +9,19 @@
 #include <cstdlib>
 #include <stdexcept>
 
+namespace {
+
+// Colours managed, so an embedded profile goes through lcms2 too.
+const gfx::ColorOptions& Colors() {
+    static const gfx::ColorOptions colors{.Manage = true};
+    return colors;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
-        gfx::Bitmap b = gfx::DecodeTiff(data, size, gfx::RGB(1, 2, 3));
+        gfx::Bitmap b = gfx::DecodeTiffProfiled(data, size, gfx::RGB(1, 2, 3), Colors());
         if (int64_t(b.Width()) * b.Height() > gfx::MaxPicturePixels)
             std::abort();
     } catch (const std::runtime_error&) {

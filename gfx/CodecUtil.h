@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace gfx {
+struct ColorOptions;
+}
+
 namespace gfx::codec {
 
 // Raised for any malformed input; the public loaders prefix it with the file name.
@@ -104,7 +108,8 @@ Bitmap DecodeDibPixels(const DibInfo& info, ByteView data, size_t pixelPos,
 bool IsPng(ByteView data);
 // Width, height and bits per pixel of a PNG from its header, without decoding it.
 void PngHeaderInfo(ByteView data, int& width, int& height, int& bitsPerPixel);
-// Decodes a PNG held in memory, its transparency composed over background.
-Bitmap DecodePngOver(ByteView data, TColor background);
+// Decodes a PNG held in memory, its transparency composed over background; with color, its
+// colours converted by its iCCP, sRGB or gAMA and cHRM chunks.
+Bitmap DecodePngOver(ByteView data, TColor background, const ColorOptions* color = nullptr);
 
 } // namespace gfx::codec

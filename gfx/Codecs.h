@@ -10,6 +10,8 @@
 
 namespace gfx {
 
+struct ColorOptions;
+
 // Full size, JDCT_ISLOW, fancy upsampling, straight to B,G,R.
 Bitmap LoadJpeg(const std::string& path);
 struct JpegDecodeOptions {
@@ -19,6 +21,8 @@ struct JpegDecodeOptions {
     // area-average filter, so a much larger one may be decoded at a reduced scale that still
     // covers the fitted size.
     int BoxWidth = 0, BoxHeight = 0;
+    // Colours converted by the file's profile; null keeps them as decoded.
+    const ColorOptions* Color = nullptr;
 };
 struct JpegDecoded {
     Bitmap Picture;

@@ -1,6 +1,7 @@
 #include "gfx/Heif.h"
 
 #include "gfx/CodecUtil.h"
+#include "gfx/ColorProfile.h"
 #include "gfx/PngRead.h"
 
 #include <libheif/heif.h>
@@ -229,9 +230,39 @@ bool PrimaryGridSize(const uint8_t* data, size_t size, int64_t& width, int64_t& 
     return found;
 }
 
+// The primary picture's colour description: an ICC profile, or the video code points.
+SourceColor ColorOf(const heif_image_handle* handle) {
+    switch (heif_image_handle_get_color_profile_type(handle)) {
+    case heif_color_profile_type_prof:
+    case heif_color_profile_type_rICC: {
+        std::vector<uint8_t> icc(heif_image_handle_get_raw_color_profile_size(handle));
+        if (icc.empty() ||
+            heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
+            return {};
+        return SourceColor::FromIcc(std::move(icc));
+    }
+    case heif_color_profile_type_nclx: {
+        heif_color_profile_nclx* nclx = nullptr;
+        if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+            return {};
+        SourceColor color =
+            ColorFromNclx(int(nclx->color_primaries), int(nclx->transfer_characteristics));
+        heif_nclx_color_profile_free(nclx);
+        return color;
+    }
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 Bitmap DecodeHeif(const uint8_t* data, size_t size, TColor background) {
+    return DecodeHeifProfiled(data, size, background, ColorOptions{});
+}
+
+Bitmap DecodeHeifProfiled(const uint8_t* data, size_t size, TColor background,
+                          const ColorOptions& color) {
     if (data == nullptr || size < 12)
         codec::Fail("not a HEIF picture");
     std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
@@ -258,21 +289,28 @@ Bitmap DecodeHeif(const uint8_t* data, size_t size, TColor background) {
                             heif_chroma_interleaved_RGBA, nullptr));
     std::unique_ptr<heif_image, ImageFree> image(rawImage);
     int stride = 0;
-    const uint8_t* rgba =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    // Writable: the colours are converted where they lie.
+    uint8_t* rgba = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
     // The decoded size may differ from the handle's after the file's turns and crops.
     const int dw = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int dh = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (rgba == nullptr || dw <= 0 || dh <= 0 || stride < dw * 4)
         codec::Fail("HEIF: no picture decoded");
     CheckPictureSize(dw, dh);
+    if (color.Manage)
+        ConvertColors(color, ColorOf(handle.get()), false, PixelLayout::Rgba, rgba, size_t(stride),
+                      PixelLayout::Rgba, rgba, size_t(stride), dw, dh);
     return ComposeRgba(rgba, size_t(stride), dw, dh, background);
 }
 
 Bitmap LoadHeif(const std::string& path, TColor background) {
+    return LoadHeifProfiled(path, background, ColorOptions{});
+}
+
+Bitmap LoadHeifProfiled(const std::string& path, TColor background, const ColorOptions& color) {
     std::vector<uint8_t> bytes = codec::ReadPictureFile(path);
-    return codec::WithFileName(path,
-                               [&] { return DecodeHeif(bytes.data(), bytes.size(), background); });
+    return codec::WithFileName(
+        path, [&] { return DecodeHeifProfiled(bytes.data(), bytes.size(), background, color); });
 }
 
 } // namespace gfx

@@ -1,8 +1,16 @@
 #include "gfx/CodecUtil.h"
 #include "gfx/Codecs.h"
+#include "gfx/ColorProfile.h"
 
+#include "base/Trace.h"
+
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -75,6 +83,8 @@ bool ReadJpegHeader(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t s
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
     // The EXIF block says which way up the picture goes.
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    // The colour profile, in pieces of up to 64 kB.
+    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
     return true;
 }
@@ -103,28 +113,117 @@ bool StartJpeg(jpeg_decompress_struct* cinfo) {
     return true;
 }
 
-bool DecodeJpegRows(jpeg_decompress_struct* cinfo, Bitmap* bmp, uint8_t* cmykRow) {
+// CMYK pictures arrive in cmyk, four bytes a pixel, for converting afterwards; the others
+// straight into the bitmap.
+bool DecodeJpegRows(jpeg_decompress_struct* cinfo, Bitmap* bmp, uint8_t* cmyk,
+                    void (*decoded)(void*, int), void* context) {
     if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
         return false;
-    const JDIMENSION width = cinfo->output_width;
-    // Adobe's writers store CMYK inverted, and the Adobe marker is how a reader can tell.
-    const bool inverted = cinfo->saw_Adobe_marker;
+    const size_t cmykStride = size_t(cinfo->output_width) * 4;
     while (cinfo->output_scanline < cinfo->output_height) {
         const int y = int(cinfo->output_scanline);
-        if (cmykRow == nullptr) {
-            JSAMPROW rows[4];
-            int count = 0;
-            for (; count < 4 && y + count < bmp->Height(); ++count)
-                rows[count] = bmp->ScanLine(y + count);
-            jpeg_read_scanlines(cinfo, rows, JDIMENSION(count));
-            continue;
+        JSAMPROW rows[4];
+        int count = 0;
+        for (; count < 4 && y + count < bmp->Height(); ++count)
+            rows[count] = cmyk ? cmyk + size_t(y + count) * cmykStride : bmp->ScanLine(y + count);
+        jpeg_read_scanlines(cinfo, rows, JDIMENSION(count));
+        decoded(context, int(cinfo->output_scanline));
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+// Converts the colours of a picture's rows on a thread of its own while the decoder is still
+// at work on the rows below, so that on two cores the conversion adds next to nothing to the
+// time a picture takes to load. Small pictures are converted at the end, on this thread.
+class TRowConverter {
+public:
+    TRowConverter(const ColorConversion& conversion, const uint8_t* src, size_t srcStride,
+                  uint8_t* dst, size_t dstStride, int width, int height)
+        : FConversion(conversion), FSrc(src), FDst(dst), FSrcStride(srcStride),
+          FDstStride(dstStride), FWidth(width), FHeight(height) {
+        if (!FConversion || int64_t(width) * height < 1'000'000 ||
+            std::thread::hardware_concurrency() < 2)
+            return;
+        try {
+            FThread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: everything is converted at the end.
         }
-        JSAMPROW row = cmykRow;
-        jpeg_read_scanlines(cinfo, &row, 1);
-        uint8_t* dst = bmp->ScanLine(y);
-        for (JDIMENSION x = 0; x < width; ++x) {
-            const uint8_t* s = cmykRow + x * 4;
-            unsigned c = s[0], m = s[1], yellow = s[2], k = s[3];
+    }
+    ~TRowConverter() { Stop(false); }
+    TRowConverter(const TRowConverter&) = delete;
+    TRowConverter& operator=(const TRowConverter&) = delete;
+
+    // Rows above row are decoded. Called by the decoder after every few rows; the worker
+    // hears of them in bands, not row by row.
+    static void Decoded(void* self, int row) {
+        auto* me = static_cast<TRowConverter*>(self);
+        if (!me->FThread.joinable() || (row - me->FPublished < Band && row < me->FHeight))
+            return;
+        me->FPublished = row;
+        {
+            std::lock_guard lock(me->FLock);
+            me->FReady = row;
+        }
+        me->FWake.notify_one();
+    }
+
+    // Every row is decoded: converts what is left and waits for the worker. Without convert
+    // (the decode failed) the worker just stops.
+    void Stop(bool convert) {
+        if (FThread.joinable()) {
+            {
+                std::lock_guard lock(FLock);
+                FEnd = true;
+                FAbandon = !convert;
+                if (convert)
+                    FReady = FHeight;
+            }
+            FWake.notify_one();
+            FThread.join();
+        } else if (convert && FConversion) {
+            FConversion.Rows(FSrc, FSrcStride, FDst, FDstStride, FWidth, 0, FHeight);
+        }
+    }
+
+private:
+    static constexpr int Band = 64;
+
+    void Run() {
+        std::unique_lock lock(FLock);
+        int done = 0;
+        for (;;) {
+            FWake.wait(lock, [&] { return FReady > done || FEnd; });
+            if (FAbandon || (FEnd && FReady == done))
+                return;
+            const int to = FReady;
+            lock.unlock();
+            FConversion.Rows(FSrc, FSrcStride, FDst, FDstStride, FWidth, done, to);
+            done = to;
+            lock.lock();
+        }
+    }
+
+    const ColorConversion& FConversion;
+    const uint8_t* FSrc;
+    uint8_t* FDst;
+    size_t FSrcStride, FDstStride;
+    int FWidth, FHeight;
+    int FPublished = 0; // the decoder's side only
+    std::mutex FLock;
+    std::condition_variable FWake;
+    int FReady = 0;
+    bool FEnd = false, FAbandon = false;
+    std::thread FThread;
+};
+
+// The plain ink formula, for CMYK pictures when colours are not managed.
+void CmykToBgr(const uint8_t* cmyk, bool inverted, Bitmap& bmp) {
+    for (int y = 0; y < bmp.Height(); ++y) {
+        uint8_t* dst = bmp.ScanLine(y);
+        for (int x = 0; x < bmp.Width(); ++x, cmyk += 4) {
+            unsigned c = cmyk[0], m = cmyk[1], yellow = cmyk[2], k = cmyk[3];
             if (!inverted) {
                 c = 255 - c;
                 m = 255 - m;
@@ -136,8 +235,46 @@ bool DecodeJpegRows(jpeg_decompress_struct* cinfo, Bitmap* bmp, uint8_t* cmykRow
             dst[x * 3 + 2] = uint8_t((c * k + 127) / 255);
         }
     }
-    jpeg_finish_decompress(cinfo);
-    return true;
+}
+
+// The ICC profile of the APP2 segments, its pieces joined in their sequence numbers' order.
+// A missing, repeated or stray piece makes the whole profile unusable.
+SourceColor ColorOf(const jpeg_decompress_struct& cinfo) {
+    static constexpr char Signature[] = "ICC_PROFILE"; // with its terminating zero
+    constexpr size_t Header = sizeof Signature + 2;
+    std::vector<const jpeg_marker_struct*> pieces;
+    int count = 0;
+    bool broken = false;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 2 || m->data_length < Header ||
+            std::memcmp(m->data, Signature, sizeof Signature) != 0)
+            continue;
+        const int seq = m->data[sizeof Signature], n = m->data[sizeof Signature + 1];
+        if (pieces.empty()) {
+            count = n;
+            pieces.assign(size_t(n), nullptr);
+        }
+        if (n != count || seq < 1 || seq > count || pieces[size_t(seq - 1)]) {
+            broken = true;
+            break;
+        }
+        pieces[size_t(seq - 1)] = m;
+    }
+    if (pieces.empty() && !broken)
+        return {};
+    std::vector<uint8_t> icc;
+    for (const jpeg_marker_struct* m : pieces) {
+        if (!m) {
+            broken = true;
+            break;
+        }
+        icc.insert(icc.end(), m->data + Header, m->data + m->data_length);
+    }
+    if (broken || icc.empty()) {
+        base::Trace("color", "profile not used: its JPEG segments are out of order or missing");
+        return {};
+    }
+    return SourceColor::FromIcc(std::move(icc));
 }
 
 struct DecompressGuard {
@@ -197,6 +334,10 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
         if (!ReadJpegHeader(&cinfo, bytes.data(), bytes.size()))
             codec::Fail(errors.Message);
         JpegDecoded result;
+        // Read while the markers are kept: finishing the decode frees them.
+        const ColorOptions unmanaged;
+        const ColorOptions& color = options.Color ? *options.Color : unmanaged;
+        SourceColor source = color.Manage ? ColorOf(cinfo) : SourceColor{};
         // Bad EXIF reads as upright; it never stops the picture.
         if (options.Orient)
             result.Exif = ExifOf(cinfo);
@@ -221,11 +362,31 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
         if (!StartJpeg(&cinfo))
             codec::Fail(errors.Message);
         Bitmap bmp(int(cinfo.output_width), int(cinfo.output_height));
-        std::vector<uint8_t> cmykRow;
-        if (cinfo.out_color_space == JCS_CMYK)
-            cmykRow.resize(size_t(cinfo.output_width) * 4);
-        if (!DecodeJpegRows(&cinfo, &bmp, cmykRow.empty() ? nullptr : cmykRow.data()))
+        std::vector<uint8_t> cmyk;
+        const bool isCmyk = cinfo.out_color_space == JCS_CMYK;
+        // Adobe's writers store CMYK inverted, and the Adobe marker is how a reader can tell.
+        const bool inverted = cinfo.saw_Adobe_marker;
+        if (isCmyk) {
+            cmyk.resize(size_t(cinfo.output_width) * cinfo.output_height * 4);
+            if (source.Tag == SourceColor::Kind::Untagged)
+                source.Tag = SourceColor::Kind::GenericCmyk;
+        }
+        const ColorConversion conversion =
+            isCmyk ? PrepareColors(color, source, false,
+                                   inverted ? PixelLayout::CmykInverted : PixelLayout::Cmyk,
+                                   PixelLayout::Bgr)
+                   : PrepareColors(color, source, cinfo.jpeg_color_space == JCS_GRAYSCALE,
+                                   PixelLayout::Bgr, PixelLayout::Bgr);
+        const size_t cmykStride = size_t(bmp.Width()) * 4;
+        TRowConverter converter(conversion, isCmyk ? cmyk.data() : bmp.Bits(),
+                                isCmyk ? cmykStride : bmp.Stride(), bmp.Bits(), bmp.Stride(),
+                                bmp.Width(), bmp.Height());
+        if (!DecodeJpegRows(&cinfo, &bmp, isCmyk ? cmyk.data() : nullptr, TRowConverter::Decoded,
+                            &converter))
             codec::Fail(errors.Message);
+        converter.Stop(true);
+        if (isCmyk && !conversion)
+            CmykToBgr(cmyk.data(), inverted, bmp);
         result.Picture = ApplyOrientation(std::move(bmp), orientation);
         return result;
     });

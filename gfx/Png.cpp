@@ -1,5 +1,6 @@
 #include "gfx/CodecUtil.h"
 #include "gfx/Codecs.h"
+#include "gfx/ColorProfile.h"
 
 #include <csetjmp>
 #include <cstring>
@@ -101,6 +102,24 @@ bool WritePngImage(png_structp png, png_infop info, const Bitmap* bmp) {
     return true;
 }
 
+// What the chunks read so far say about the picture's colours: an ICC profile first, then
+// the sRGB chunk, then gamma and chromaticities together.
+SourceColor ColorOf(png_structp png, png_infop info) {
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile && length)
+        return SourceColor::FromIcc(std::vector<uint8_t>(profile, profile + length));
+    if (png_get_valid(png, info, PNG_INFO_sRGB))
+        return {SourceColor::Kind::Srgb, {}};
+    double gamma = 0, xy[8] = {};
+    if (png_get_gAMA(png, info, &gamma) &&
+        png_get_cHRM(png, info, &xy[0], &xy[1], &xy[2], &xy[3], &xy[4], &xy[5], &xy[6], &xy[7]))
+        return ColorFromChromaticities(xy, gamma);
+    return {};
+}
+
 } // namespace
 
 bool IsPng(ByteView data) {
@@ -122,7 +141,7 @@ void PngHeaderInfo(ByteView data, int& width, int& height, int& bitsPerPixel) {
     bitsPerPixel = depth * channels;
 }
 
-Bitmap DecodePngOver(ByteView data, TColor background) {
+Bitmap DecodePngOver(ByteView data, TColor background, const ColorOptions* color) {
     int width = 0, height = 0, bits = 0;
     PngHeaderInfo(data, width, height, bits); // refuses oversized pictures before libpng runs
 
@@ -155,6 +174,13 @@ Bitmap DecodePngOver(ByteView data, TColor background) {
         rows[size_t(y)] = rgba.get() + size_t(y) * size_t(width) * 4;
     if (!ReadPngImage(png, rows.data()))
         Fail(state.Message);
+    if (color && color->Manage) {
+        // The header's colour type: libpng has since turned gray into RGB.
+        const bool gray = (data.U8(25) & PNG_COLOR_MASK_COLOR) == 0;
+        ConvertColors(*color, ColorOf(png, info), gray, PixelLayout::Rgba, rgba.get(),
+                      size_t(width) * 4, PixelLayout::Rgba, rgba.get(), size_t(width) * 4, width,
+                      height);
+    }
 
     Bitmap bmp(width, height);
     const unsigned back[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};

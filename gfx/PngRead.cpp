@@ -1,6 +1,7 @@
 #include "gfx/PngRead.h"
 
 #include "gfx/CodecUtil.h"
+#include "gfx/ColorProfile.h"
 
 namespace gfx {
 
@@ -8,10 +9,19 @@ Bitmap DecodePng(const uint8_t* data, size_t size, TColor background) {
     return codec::DecodePngOver({data, size}, background);
 }
 
+Bitmap DecodePngProfiled(const uint8_t* data, size_t size, TColor background,
+                         const ColorOptions& color) {
+    return codec::DecodePngOver({data, size}, background, &color);
+}
+
 Bitmap LoadPng(const std::string& path, TColor background) {
+    return LoadPngProfiled(path, background, ColorOptions{});
+}
+
+Bitmap LoadPngProfiled(const std::string& path, TColor background, const ColorOptions& color) {
     std::vector<uint8_t> bytes = codec::ReadPictureFile(path);
-    return codec::WithFileName(path,
-                               [&] { return DecodePng(bytes.data(), bytes.size(), background); });
+    return codec::WithFileName(
+        path, [&] { return DecodePngProfiled(bytes.data(), bytes.size(), background, color); });
 }
 
 Bitmap ComposeRgba(const uint8_t* rgba, size_t rowBytes, int width, int height, TColor background) {

@@ -1,9 +1,11 @@
 #include "gfx/Tiff.h"
 
 #include "gfx/CodecUtil.h"
+#include "gfx/ColorProfile.h"
 
 #include <tiffio.h>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -64,6 +66,11 @@ struct OptionsFree {
 } // namespace
 
 Bitmap DecodeTiff(const uint8_t* data, size_t size, TColor background) {
+    return DecodeTiffProfiled(data, size, background, ColorOptions{});
+}
+
+Bitmap DecodeTiffProfiled(const uint8_t* data, size_t size, TColor background,
+                          const ColorOptions& color) {
     if (data == nullptr || size < 8)
         codec::Fail("not a TIFF picture");
     MemoryFile file{data, size};
@@ -98,6 +105,22 @@ Bitmap DecodeTiff(const uint8_t* data, size_t size, TColor background) {
     std::unique_ptr<uint32_t[]> raster(new uint32_t[size_t(ow) * oh]);
     if (!TIFFRGBAImageGet(&img, raster.get(), ow, oh))
         codec::Fail("corrupt TIFF data");
+    // In memory each pixel is R, G, B, A on a little-endian machine. libtiff has already
+    // turned CMYK into RGB by the plain ink formula, so a CMYK profile no longer fits.
+    uint32_t iccSize = 0;
+    void* icc = nullptr;
+    uint16_t photometric = PHOTOMETRIC_RGB;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    if (color.Manage && std::endian::native == std::endian::little &&
+        TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize) {
+        const auto* bytes = static_cast<const uint8_t*>(icc);
+        const bool gray =
+            photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+        auto* pixels = reinterpret_cast<uint8_t*>(raster.get());
+        ConvertColors(color, SourceColor::FromIcc(std::vector<uint8_t>(bytes, bytes + iccSize)),
+                      gray, PixelLayout::Rgba, pixels, size_t(ow) * 4, PixelLayout::Rgba, pixels,
+                      size_t(ow) * 4, int(ow), int(oh));
+    }
     // Each pixel is A, B, G, R from the high byte down; libtiff premultiplies straight alpha
     // too, so every picture with alpha arrives premultiplied (and opaque ones have 255).
     Bitmap bmp(static_cast<int>(ow), static_cast<int>(oh));
@@ -119,9 +142,13 @@ Bitmap DecodeTiff(const uint8_t* data, size_t size, TColor background) {
 }
 
 Bitmap LoadTiff(const std::string& path, TColor background) {
+    return LoadTiffProfiled(path, background, ColorOptions{});
+}
+
+Bitmap LoadTiffProfiled(const std::string& path, TColor background, const ColorOptions& color) {
     std::vector<uint8_t> bytes = codec::ReadPictureFile(path);
-    return codec::WithFileName(path,
-                               [&] { return DecodeTiff(bytes.data(), bytes.size(), background); });
+    return codec::WithFileName(
+        path, [&] { return DecodeTiffProfiled(bytes.data(), bytes.size(), background, color); });
 }
 
 } // namespace gfx

@@ -10,7 +10,13 @@
 
 namespace gfx {
 
+struct ColorOptions;
+
 Bitmap DecodeTiff(const uint8_t* data, size_t size, TColor background);
 Bitmap LoadTiff(const std::string& path, TColor background);
+// With its colours converted by the file's profile as color asks.
+Bitmap DecodeTiffProfiled(const uint8_t* data, size_t size, TColor background,
+                          const ColorOptions& color);
+Bitmap LoadTiffProfiled(const std::string& path, TColor background, const ColorOptions& color);
 
 } // namespace gfx

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <string>
+#include <vector>
 
 namespace pic {
 
@@ -17,6 +18,12 @@ struct TLoadOptions {
     bool FastJpegDecode = false;
     // PNG, WebP, HEIC/HEIF and TIFF files are read; otherwise their extensions are refused.
     bool MoreFormats = false;
+    // Photos with a colour profile are converted from its colours to the screen's.
+    bool ColorManagement = true;
+    // The screen's ICC profile, as the desktop publishes it; empty for sRGB.
+    std::vector<uint8_t> DisplayProfile = {};
+
+    friend bool operator==(const TLoadOptions&, const TLoadOptions&) = default;
 };
 
 struct TDecodedPicture {

@@ -24,9 +24,7 @@ struct TPrefetchKey {
     bool Enlarge = false;
 
     friend bool operator==(const TPrefetchKey& a, const TPrefetchKey& b) {
-        return a.FileName == b.FileName && a.Options.AutoOrient == b.Options.AutoOrient &&
-               a.Options.FastJpegDecode == b.Options.FastJpegDecode &&
-               a.Options.MoreFormats == b.Options.MoreFormats && a.Color == b.Color &&
+        return a.FileName == b.FileName && a.Options == b.Options && a.Color == b.Color &&
                a.BoxWidth == b.BoxWidth && a.BoxHeight == b.BoxHeight && a.Enlarge == b.Enlarge;
     }
 };

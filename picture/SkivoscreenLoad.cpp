@@ -3,6 +3,7 @@
 
 #include "gfx/BlurredCover.h"
 #include "gfx/Codecs.h"
+#include "gfx/ColorProfile.h"
 #include "gfx/Draw.h"
 #include "gfx/Heif.h"
 #include "gfx/PngRead.h"
@@ -62,6 +63,13 @@ TFormat FormatOf(const std::string& FileName, const TLoadOptions& options) {
     return TFormat::None;
 }
 
+// One for the process: the show, its worker thread and the long options meet the same few
+// profiles again and again.
+gfx::ColorTransformCache& ColorTransforms() {
+    static gfx::ColorTransformCache cache;
+    return cache;
+}
+
 } // namespace
 
 bool DecodesExtension(const std::string& FileName, const TLoadOptions& options) {
@@ -71,10 +79,15 @@ bool DecodesExtension(const std::string& FileName, const TLoadOptions& options) 
 TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOptions& options,
                                   gfx::TColor color, int boxW, int boxH) {
     TDecodedPicture result;
+    gfx::ColorOptions colors;
+    colors.Manage = options.ColorManagement;
+    colors.Target = options.DisplayProfile;
+    colors.Cache = &ColorTransforms();
     switch (FormatOf(FileName, options)) {
     case TFormat::Jpeg: {
         gfx::JpegDecodeOptions jpeg;
         jpeg.Orient = options.AutoOrient;
+        jpeg.Color = &colors;
         if (options.FastJpegDecode) {
             jpeg.BoxWidth = boxW;
             jpeg.BoxHeight = boxH;
@@ -97,16 +110,16 @@ TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOption
         result.Picture = gfx::LoadIco(FileName, color);
         break;
     case TFormat::Png:
-        result.Picture = gfx::LoadPng(FileName, color);
+        result.Picture = gfx::LoadPngProfiled(FileName, color, colors);
         break;
     case TFormat::Webp:
-        result.Picture = gfx::LoadWebp(FileName, color);
+        result.Picture = gfx::LoadWebpProfiled(FileName, color, colors);
         break;
     case TFormat::Heif:
-        result.Picture = gfx::LoadHeif(FileName, color);
+        result.Picture = gfx::LoadHeifProfiled(FileName, color, colors);
         break;
     case TFormat::Tiff:
-        result.Picture = gfx::LoadTiff(FileName, color);
+        result.Picture = gfx::LoadTiffProfiled(FileName, color, colors);
         break;
     case TFormat::None: {
         std::string ext = Extension(FileName);

@@ -6,7 +6,7 @@ PACKAGES=(
   libfltk1.3-dev libxext-dev libxfixes-dev libx11-dev
   libjpeg-dev libgif-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev
   libmpg123-dev libsdl2-mixer-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libwebp-dev libheif-dev libtiff-dev
+  libwebp-dev libheif-dev libtiff-dev liblcms2-dev
   mpg123 fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool x11-utils x11-apps imagemagick lame sox
   clang libclang-rt-14-dev

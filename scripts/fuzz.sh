@@ -93,6 +93,21 @@ if [ ! -d "$seeds/tiff" ]; then
     "$seeds/exif/oriented.jpg"
   rm "$src"
 fi
+# Pictures with colour profiles, so the profile readers and lcms2 get inputs to start from: a
+# PNG gamma that is not sRGB's, and embedded ICC profiles where Ghostscript's are installed.
+if [ ! -f "$seeds/png/gamma.png" ]; then
+  src="$seeds/src.png"
+  convert -size 24x16 -seed 7 plasma:orange-purple "$src"
+  convert "$src" -set gamma 0.55556 "$seeds/png/gamma.png"
+  icc=/usr/share/color/icc/ghostscript
+  if [ -f "$icc/a98.icc" ] && [ -f "$icc/rommrgb.icc" ]; then
+    convert "$src" -profile "$icc/a98.icc" "$seeds/jpeg/a98.jpg"
+    convert "$src" -profile "$icc/rommrgb.icc" "$seeds/png/romm.png"
+    convert "$src" -profile "$icc/a98.icc" "$seeds/webp/a98.webp"
+    convert "$src" -profile "$icc/a98.icc" "$seeds/tiff/a98.tif"
+  fi
+  rm "$src"
+fi
 # Inputs that once broke a reader stay among its seeds.
 cp -u tests/reliability/fixtures/*.heic "$seeds/heif/"
 if [ ! -d "$seeds/mp3" ]; then

@@ -25,6 +25,7 @@ const std::vector<TExtraField>& ExtraFields() {
         {"PanZoom", &TExtraSetting::PanZoom, defaults.PanZoom},
         {"MusicFolders", &TExtraSetting::MusicFolders, defaults.MusicFolders},
         {"IncludeSubfolders", &TExtraSetting::IncludeSubfolders, defaults.IncludeSubfolders},
+        {"ColorManagement", &TExtraSetting::ColorManagement, defaults.ColorManagement},
     };
     return fields;
 }

@@ -37,6 +37,9 @@ struct TExtraSetting {
     bool MusicFolders = false;
     // Picture folders, and music folders with MusicFolders, take their subfolders too.
     bool IncludeSubfolders = false;
+    // Photos with a colour profile (wide-gamut cameras and phones) are converted from its
+    // colours to the screen's; those without one, or in sRGB, stay exactly as decoded.
+    bool ColorManagement = true;
 };
 
 extern TExtraSetting ExtraSetting;

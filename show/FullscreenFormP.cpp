@@ -3,6 +3,7 @@
 
 #include "platform/Random.h"
 #include "platform/ui/Desktop.h"
+#include "platform/ui/DisplayProfile.h"
 #include "platform/ui/Monitors.h"
 #include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
@@ -82,6 +83,9 @@ void TFullscreenForm::CreateMonitorShows() {
     for (size_t i = 1; i < monitors.size(); ++i) {
         auto runner = std::make_unique<TRunSkivoscreen>(this, false);
         runner->PlaceOn(monitors[i].Offset(-all.Left, -all.Top));
+        // Each monitor may have a profile of its own.
+        if (runner->Viewer)
+            runner->Viewer->LoadOptions.DisplayProfile = DisplayColorProfile(monitors[i]);
         // In list order each monitor starts one picture further on, so neighbours differ.
         runner->SequenceIndex = int32_t(i) - 1;
         MonitorRunners.push_back(std::move(runner));

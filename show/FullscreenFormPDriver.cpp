@@ -5,6 +5,7 @@
 #include "gfx/Draw.h"
 #include "platform/Random.h"
 #include "platform/Tick.h"
+#include "platform/ui/DisplayProfile.h"
 #include "settings/ExtraSettings.h"
 #include "settings/FileHelpers.h"
 #include "settings/SaverSetting.h"
@@ -103,6 +104,9 @@ void TRunSkivoscreen::ApplySettings() {
     Viewer->LoadOptions.AutoOrient = settings::ExtraSetting.AutoOrient;
     Viewer->LoadOptions.FastJpegDecode = settings::ExtraSetting.FastJpegDecode;
     Viewer->LoadOptions.MoreFormats = settings::ExtraSetting.MoreFormats;
+    Viewer->LoadOptions.ColorManagement = settings::ExtraSetting.ColorManagement;
+    Viewer->LoadOptions.DisplayProfile =
+        FOwner ? platform::ui::DisplayColorProfile({}) : std::vector<uint8_t>{};
     if (!Preview && settings::ExtraSetting.BlurredBars) {
         Viewer->BackdropMode = pic::TBackdropMode::BlurredPicture;
         return;

@@ -30,7 +30,8 @@ TEST_F(ExtraSettingsTest, DefaultsTurnOnlyOrientationOn) {
                       "Extra.SpanMonitors=0\n"
                       "Extra.PanZoom=0\n"
                       "Extra.MusicFolders=0\n"
-                      "Extra.IncludeSubfolders=0\n");
+                      "Extra.IncludeSubfolders=0\n"
+                      "Extra.ColorManagement=1\n");
 }
 
 TEST_F(ExtraSettingsTest, ReadFromTheirOwnSectionAndKeptBySaving) {
@@ -70,7 +71,8 @@ TEST_F(ExtraSettingsTest, NewSaversGetWhatANewUserWants) {
                       "Extra.SpanMonitors=0\n"
                       "Extra.PanZoom=0\n"
                       "Extra.MusicFolders=1\n"
-                      "Extra.IncludeSubfolders=1\n");
+                      "Extra.IncludeSubfolders=1\n"
+                      "Extra.ColorManagement=1\n");
     EXPECT_EQ(settings::SaverSetting.ImageInterval, 5);
 }
 

@@ -77,6 +77,8 @@ TEST_F(PrefetchTest, UsedOnlyForTheSameUnchangedFileAndPreparation) {
         {"enlarge", {path, key.Options, key.Color, 64, 48, true}},
         {"colour", {path, key.Options, 0, 64, 48, false}},
         {"orientation", {path, {.AutoOrient = false}, key.Color, 64, 48, false}},
+        {"colour management", {path, {.ColorManagement = false}, key.Color, 64, 48, false}},
+        {"display profile", {path, {.DisplayProfile = {1, 2, 3}}, key.Color, 64, 48, false}},
     };
     for (const auto& o : others) {
         prefetcher.Request(key);
