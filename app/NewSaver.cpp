@@ -282,6 +282,26 @@ void WriteNewSaverSettings(const std::string& path, const TNewSaverOptions& o) {
     }
 }
 
+void PlaceNewSaver(const std::string& folder, const TNewSaverOptions& o,
+                   const std::string& installed) {
+    const std::string program = folder + o.Name, settingsFile = program + ".002";
+    // The settings file comes first: a saver program never stands without it.
+    std::string tmp = folder + "." + o.Name + ".002.new" + std::to_string(getpid());
+    ::unlink(tmp.c_str());
+    try {
+        WriteNewSaverSettings(tmp, o);
+    } catch (const std::exception&) {
+        ::unlink(tmp.c_str());
+        throw std::runtime_error("cannot write " + settingsFile);
+    }
+    if (::rename(tmp.c_str(), settingsFile.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        throw std::runtime_error("cannot write " + settingsFile + ": " + std::strerror(e));
+    }
+    PlaceProgram(installed, program);
+}
+
 int NewSaverCommand(const std::vector<std::string>& args) {
     try {
         std::string dirOption;
@@ -307,21 +327,7 @@ int NewSaverCommand(const std::vector<std::string>& args) {
         if (fs::is_directory(program, ec) || fs::is_directory(settingsFile, ec))
             throw std::runtime_error(program + " is a folder");
 
-        // The settings file comes first: a saver program never stands without it.
-        std::string tmp = folder + "." + o.Name + ".002.new" + std::to_string(getpid());
-        ::unlink(tmp.c_str());
-        try {
-            WriteNewSaverSettings(tmp, o);
-        } catch (const std::exception&) {
-            ::unlink(tmp.c_str());
-            throw std::runtime_error("cannot write " + settingsFile);
-        }
-        if (::rename(tmp.c_str(), settingsFile.c_str()) != 0) {
-            int e = errno;
-            ::unlink(tmp.c_str());
-            throw std::runtime_error("cannot write " + settingsFile + ": " + std::strerror(e));
-        }
-        PlaceProgram(installed, program);
+        PlaceNewSaver(folder, o, installed);
 
         // The saver's own settings, read here as the saver reads them (extra formats
         // included), and each of its files tried.

@@ -30,6 +30,12 @@ std::string CheckSaverName(const std::string& name);
 // saver made this way gets is written here.
 void WriteNewSaverSettings(const std::string& path, const TNewSaverOptions& options);
 
+// Makes the saver o.Name in folder (ending in "/"): its settings file, then the program as a
+// link to installed, each put in place at once, so a saver being replaced is never missing
+// or without its settings. Throws with a one-line reason.
+void PlaceNewSaver(const std::string& folder, const TNewSaverOptions& o,
+                   const std::string& installed);
+
 // args exclude the option itself. Both print one line and return 2 on bad input.
 int NewSaverCommand(const std::vector<std::string>& args);
 int ListSaversCommand(const std::vector<std::string>& args);

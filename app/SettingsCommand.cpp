@@ -144,16 +144,6 @@ bool StorableFolder(const std::string& path) {
            path.find_first_of("\r\n") == std::string::npos && platform::IsValidUtf8(path);
 }
 
-void ReplaceWithLink(const std::string& target, const std::string& link) {
-    std::string tmp = link + ".new" + std::to_string(getpid());
-    ::unlink(tmp.c_str());
-    if (::symlink(target.c_str(), tmp.c_str()) != 0 || ::rename(tmp.c_str(), link.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        throw std::runtime_error("cannot make " + link + ": " + std::strerror(e));
-    }
-}
-
 // The first saver of a user who has none: the pictures folder, every effect, as --new-saver
 // would make it. A pictures folder that does not exist yet is still the one named: a saver
 // lists its folders each time it starts, so the pictures put there later show up.
@@ -182,21 +172,8 @@ std::string MakeFirstSaver() {
     options.Name = name;
     if (!pictures.empty() && StorableFolder(pictures))
         options.PictureFolders.push_back(pictures);
-    std::string program = folder + name, settingsFile = program + ".002";
-    std::string tmp = folder + "." + name + ".002.new" + std::to_string(getpid());
-    ::unlink(tmp.c_str());
-    try {
-        WriteNewSaverSettings(tmp, options);
-    } catch (const std::exception&) {
-        ::unlink(tmp.c_str());
-        throw std::runtime_error("cannot write " + settingsFile);
-    }
-    if (::rename(tmp.c_str(), settingsFile.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        throw std::runtime_error("cannot write " + settingsFile + ": " + std::strerror(e));
-    }
-    ReplaceWithLink(installed, program);
+    PlaceNewSaver(folder, options, installed);
+    const std::string program = folder + name;
 
     if (options.PictureFolders.empty())
         std::cerr << "imagesaver: made the saver " << program
