@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ public:
     platform::ui::TTimer ShowTimer;
     platform::ui::TTimer MotionTimer;
     std::string CurrentPicture;
+    // The picture shown beside CurrentPicture as a pair; empty when it came alone.
+    std::string CurrentPartner;
     int32_t SequenceIndex = -1;
     bool Preview = false;
     // Entries taken from the list so far, loaded or not; once PicturesTaken reaches
@@ -76,25 +79,48 @@ public:
     std::function<bool(const std::string& path)> ShownElsewhere;
     // The path of the picture the control holds: the last one that loaded.
     const std::string& ShownPicture() const { return FShownPicture; }
+    // Whether the control holds path: the last picture that loaded, or its partner.
+    bool Shows(const std::string& path) const {
+        return path == FShownPicture || (!FShownPartner.empty() && path == FShownPartner);
+    }
 
 private:
     // Whether path may be chosen now: not failed in this round of tries and, when asked,
     // neither the picture just shown nor one shown elsewhere.
     bool Eligible(const std::string& path, bool avoidPrevious, bool avoidElsewhere) const;
     int ChooseRandomIndex();
+    bool PictureLimitReached() const { return PictureLimit >= 0 && PicturesTaken >= PictureLimit; }
+    // Whether a portrait chosen now would look for a partner.
+    bool PairingPossible() const;
+    // Loads CurrentPicture, with a partner beside it when both are portraits.
+    bool LoadPossiblePair(const std::string& before, const std::string& beforePartner);
+    // The picture after CurrentPicture when it is a portrait to pair with it; otherwise
+    // nothing, and a picture that is fine alone comes next.
+    std::optional<pic::TDecodedPicture> TakePartner(const std::string& before,
+                                                    const std::string& beforePartner);
+    // Decoded for the control, through a scratch copy when the files are scrambled.
+    pic::TDecodedPicture DecodeChosen(const std::string& path);
+    // The caption's part naming one picture.
+    std::string CaptionName(const std::string& path) const;
 
     TShowForm* FOwner = nullptr;
     TShuffleRound FShuffle{platform::Random};
     // The picture the next tick shows, chosen early so it can be prepared ahead; -1: none.
     int FPlannedIndex = -1;
+    // A picture taken as a partner but not paired: it comes next, alone or first of a pair.
+    int FPendingIndex = -1;
+    // While a partner is chosen: what a random choice also counts as just shown.
+    std::vector<std::string> FPairing;
     pic::TPrefetcher FPrefetcher;
     uint32_t FMotionStart = 0;
     uint32_t FMotionLength = 0;
     std::string FShownPicture;
+    std::string FShownPartner;
     // While SelectShowablePicture tries: the paths that failed, and the picture shown before.
     bool FTrying = false;
     std::set<std::string> FFailed;
     std::string FShownBefore;
+    std::string FPartnerBefore;
     // The last choice found nothing left to try.
     bool FNoCandidate = false;
 };

@@ -526,6 +526,114 @@ TEST_F(DriverTest, MonitorsAtRandomNeverShowOnePictureTwiceAtOnce) {
     }
 }
 
+// Portrait pairs in order: a list as a string, 'p' a portrait, 'l' a landscape picture, 'x' a
+// file that is not a picture; each tick's caption names what it shows ("0 + 1": a pair).
+TEST_F(DriverTest, PortraitsComeInPairsInTheOrderOfTheList) {
+    struct TCase {
+        const char* Files;
+        bool Pairs;
+        int Width, Height; // the control
+        std::vector<std::string> Shown;
+    };
+    const TCase cases[] = {
+        {"pp", true, 64, 48, {"0 + 1", "0 + 1"}},
+        {"ppp", true, 64, 48, {"0 + 1", "2 + 0", "1 + 2", "0 + 1"}},
+        {"plp", true, 64, 48, {"0", "1", "2 + 0", "1", "2 + 0"}},
+        {"pxp", true, 64, 48, {"0", "2 + 0", "2 + 0"}},
+        {"llpp", true, 64, 48, {"0", "1", "2 + 3", "0"}},
+        {"pp", false, 64, 48, {"0", "1", "0"}},
+        {"pp", true, 48, 64, {"0", "1", "0"}},
+        {"pp", true, 48, 48, {"0", "1", "0"}},
+    };
+    settings::TSaverSetting& s = settings::SaverSetting;
+    s.Position = 1;
+    s.IncludeFilename = true;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Files) + (c.Pairs ? "" : ", off") + " on " +
+                     std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        settings::ExtraSetting.PairPortraits = c.Pairs;
+        std::vector<std::string> list;
+        for (size_t i = 0; c.Files[i]; ++i) {
+            const std::string name = std::to_string(i) + ".bmp";
+            if (c.Files[i] == 'x')
+                std::ofstream(Path(name)) << "not a picture";
+            else
+                WritePicture(name, Solid(c.Files[i] == 'p' ? 12 : 16, c.Files[i] == 'p' ? 16 : 12,
+                                         gfx::RGB(uint8_t(i * 40), 0, 0)));
+            list.push_back(Path(name));
+        }
+        SetPictures(list);
+        auto d = MakeDriver();
+        d->Viewer->SetBounds(0, 0, c.Width, c.Height);
+        std::vector<std::string> shown;
+        for (size_t k = 0; k < c.Shown.size(); ++k) {
+            ASSERT_TRUE(d->SelectShowablePicture());
+            shown.push_back(d->Viewer->CaptionText);
+            EXPECT_EQ(d->CurrentPartner.empty(), shown.back().find('+') == std::string::npos);
+            EXPECT_TRUE(d->Shows(d->CurrentPicture));
+            EXPECT_EQ(d->Shows(d->CurrentPartner), !d->CurrentPartner.empty());
+        }
+        EXPECT_EQ(shown, c.Shown);
+    }
+}
+
+// At random, in rounds or not, over many ticks: a pair is two different portraits, a
+// landscape picture always comes alone, and in rounds every entry comes once per round, the
+// two of a pair counting as two.
+TEST_F(DriverTest, PortraitPairsAtRandomAndInRounds) {
+    struct TCase {
+        const char* Files;
+        bool Rounds;
+    };
+    settings::SaverSetting.RandomImage = true;
+    settings::ExtraSetting.PairPortraits = true;
+    for (const TCase& c : {TCase{"pppp", false}, TCase{"pppp", true}, TCase{"ppp", true},
+                           TCase{"pplpl", false}, TCase{"pplpl", true}, TCase{"ppxpl", false}}) {
+        SCOPED_TRACE(std::string(c.Files) + (c.Rounds ? " in rounds" : " at random"));
+        settings::ExtraSetting.ShuffleRounds = c.Rounds;
+        std::vector<std::string> list;
+        std::set<std::string> portraits;
+        for (size_t i = 0; c.Files[i]; ++i) {
+            const std::string name = std::to_string(i) + ".bmp";
+            if (c.Files[i] == 'x')
+                std::ofstream(Path(name)) << "not a picture";
+            else
+                WritePicture(name, Solid(c.Files[i] == 'p' ? 12 : 16, c.Files[i] == 'p' ? 16 : 12,
+                                         gfx::RGB(uint8_t(i * 40), 0, 0)));
+            list.push_back(Path(name));
+            if (c.Files[i] == 'p')
+                portraits.insert(Path(name));
+        }
+        SetPictures(list);
+        for (uint32_t seed : {1u, 5u, 77u}) {
+            platform::RandSeed(seed);
+            auto d = MakeDriver();
+            std::vector<std::string> taken;
+            int pairs = 0;
+            for (int tick = 0; tick < 120; ++tick) {
+                ASSERT_TRUE(d->SelectShowablePicture());
+                taken.push_back(d->CurrentPicture);
+                if (d->CurrentPartner.empty())
+                    continue;
+                ++pairs;
+                taken.push_back(d->CurrentPartner);
+                EXPECT_NE(d->CurrentPartner, d->CurrentPicture);
+                EXPECT_TRUE(portraits.count(d->CurrentPicture) &&
+                            portraits.count(d->CurrentPartner))
+                    << d->CurrentPicture << " + " << d->CurrentPartner;
+            }
+            EXPECT_GT(pairs, 10);
+            if (!c.Rounds)
+                continue;
+            for (size_t r = 0; r + list.size() <= taken.size(); r += list.size())
+                EXPECT_EQ(std::set<std::string>(taken.begin() + long(r),
+                                                taken.begin() + long(r + list.size())),
+                          std::set<std::string>(list.begin(), list.end()))
+                    << "round from " << r;
+        }
+    }
+}
+
 using DriverTraceDeathTest = DriverTest;
 
 // The trace variable is read once per process, so the show runs in a child: ten seconds of a
