@@ -548,33 +548,39 @@ TEST_F(DriverTest, PortraitsComeInPairsInTheOrderOfTheList) {
     settings::TSaverSetting& s = settings::SaverSetting;
     s.Position = 1;
     s.IncludeFilename = true;
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.Files) + (c.Pairs ? "" : ", off") + " on " +
-                     std::to_string(c.Width) + "x" + std::to_string(c.Height));
-        settings::ExtraSetting.PairPortraits = c.Pairs;
-        std::vector<std::string> list;
-        for (size_t i = 0; c.Files[i]; ++i) {
-            const std::string name = std::to_string(i) + ".bmp";
-            if (c.Files[i] == 'x')
-                std::ofstream(Path(name)) << "not a picture";
-            else
-                WritePicture(name, Solid(c.Files[i] == 'p' ? 12 : 16, c.Files[i] == 'p' ? 16 : 12,
-                                         gfx::RGB(uint8_t(i * 40), 0, 0)));
-            list.push_back(Path(name));
+    for (const TCase& c : cases)
+        for (bool prefetch : {false, true}) {
+            SCOPED_TRACE(std::string(c.Files) + (c.Pairs ? "" : ", off") + " on " +
+                         std::to_string(c.Width) + "x" + std::to_string(c.Height) +
+                         (prefetch ? ", prepared ahead" : ""));
+            settings::ExtraSetting.Prefetch = prefetch;
+            settings::ExtraSetting.PairPortraits = c.Pairs;
+            std::vector<std::string> list;
+            for (size_t i = 0; c.Files[i]; ++i) {
+                const std::string name = std::to_string(i) + ".bmp";
+                if (c.Files[i] == 'x')
+                    std::ofstream(Path(name)) << "not a picture";
+                else
+                    WritePicture(name,
+                                 Solid(c.Files[i] == 'p' ? 12 : 16, c.Files[i] == 'p' ? 16 : 12,
+                                       gfx::RGB(uint8_t(i * 40), 0, 0)));
+                list.push_back(Path(name));
+            }
+            SetPictures(list);
+            auto d = MakeDriver();
+            d->Viewer->SetBounds(0, 0, c.Width, c.Height);
+            std::vector<std::string> shown;
+            for (size_t k = 0; k < c.Shown.size(); ++k) {
+                ASSERT_TRUE(d->SelectShowablePicture());
+                // As at the end of a transition: the next picture is chosen and prepared.
+                d->PlanNextPicture();
+                shown.push_back(d->Viewer->CaptionText);
+                EXPECT_EQ(d->CurrentPartner.empty(), shown.back().find('+') == std::string::npos);
+                EXPECT_TRUE(d->Shows(d->CurrentPicture));
+                EXPECT_EQ(d->Shows(d->CurrentPartner), !d->CurrentPartner.empty());
+            }
+            EXPECT_EQ(shown, c.Shown);
         }
-        SetPictures(list);
-        auto d = MakeDriver();
-        d->Viewer->SetBounds(0, 0, c.Width, c.Height);
-        std::vector<std::string> shown;
-        for (size_t k = 0; k < c.Shown.size(); ++k) {
-            ASSERT_TRUE(d->SelectShowablePicture());
-            shown.push_back(d->Viewer->CaptionText);
-            EXPECT_EQ(d->CurrentPartner.empty(), shown.back().find('+') == std::string::npos);
-            EXPECT_TRUE(d->Shows(d->CurrentPicture));
-            EXPECT_EQ(d->Shows(d->CurrentPartner), !d->CurrentPartner.empty());
-        }
-        EXPECT_EQ(shown, c.Shown);
-    }
 }
 
 // At random, in rounds or not, over many ticks: a pair is two different portraits, a
