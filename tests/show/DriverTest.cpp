@@ -1,6 +1,7 @@
 // The slideshow driver's choices, run headless (no window) with a seeded generator.
 #include <gtest/gtest.h>
 
+#include "extras/ExtrasFixtures.h"
 #include "gfx/Codecs.h"
 #include "platform/MainThread.h"
 #include "platform/Random.h"
@@ -526,8 +527,31 @@ TEST_F(DriverTest, MonitorsAtRandomNeverShowOnePictureTwiceAtOnce) {
     }
 }
 
-// Portrait pairs in order: a list as a string, 'p' a portrait, 'l' a landscape picture, 'x' a
-// file that is not a picture; each tick's caption names what it shows ("0 + 1": a pair).
+// Pictures of the kinds a string names, one file each, in a list: 'p' a portrait, 'l' a
+// landscape picture, 'x' a file that is not a picture, 's' a photo stored on its side that
+// stands as a portrait, 'w' one stored as a portrait that stands on its side.
+std::vector<std::string> WriteKinds(const std::string& dir, const char* kinds) {
+    std::vector<std::string> list;
+    for (size_t i = 0; kinds[i]; ++i) {
+        const char kind = kinds[i];
+        const bool turned = kind == 's' || kind == 'w';
+        const std::string path = dir + "/" + std::to_string(i) + (turned ? ".jpg" : ".bmp");
+        const bool high = kind == 'p' || kind == 'w';
+        const gfx::Bitmap picture =
+            Solid(high ? 12 : 16, high ? 16 : 12, gfx::RGB(uint8_t(i * 40), 0, 0));
+        if (kind == 'x')
+            std::ofstream(path) << "not a picture";
+        else if (turned)
+            extrastest::WriteJpegWithApp1(path, picture, extrastest::ExifBlock(6));
+        else
+            gfx::SaveBmp(picture, path);
+        list.push_back(path);
+    }
+    return list;
+}
+
+// Portrait pairs in order, the list's kinds as WriteKinds takes them; each tick's caption names
+// what it shows ("0 + 1": a pair).
 TEST_F(DriverTest, PortraitsComeInPairsInTheOrderOfTheList) {
     struct TCase {
         const char* Files;
@@ -541,6 +565,8 @@ TEST_F(DriverTest, PortraitsComeInPairsInTheOrderOfTheList) {
         {"plp", true, 64, 48, {"0", "1", "2 + 0", "1", "2 + 0"}},
         {"pxp", true, 64, 48, {"0", "2 + 0", "2 + 0"}},
         {"llpp", true, 64, 48, {"0", "1", "2 + 3", "0"}},
+        {"sp", true, 64, 48, {"0 + 1"}},
+        {"pw", true, 64, 48, {"0", "1", "0"}},
         {"pp", false, 64, 48, {"0", "1", "0"}},
         {"pp", true, 48, 64, {"0", "1", "0"}},
         {"pp", true, 48, 48, {"0", "1", "0"}},
@@ -555,17 +581,7 @@ TEST_F(DriverTest, PortraitsComeInPairsInTheOrderOfTheList) {
                          (prefetch ? ", prepared ahead" : ""));
             settings::ExtraSetting.Prefetch = prefetch;
             settings::ExtraSetting.PairPortraits = c.Pairs;
-            std::vector<std::string> list;
-            for (size_t i = 0; c.Files[i]; ++i) {
-                const std::string name = std::to_string(i) + ".bmp";
-                if (c.Files[i] == 'x')
-                    std::ofstream(Path(name)) << "not a picture";
-                else
-                    WritePicture(name,
-                                 Solid(c.Files[i] == 'p' ? 12 : 16, c.Files[i] == 'p' ? 16 : 12,
-                                       gfx::RGB(uint8_t(i * 40), 0, 0)));
-                list.push_back(Path(name));
-            }
+            const std::vector<std::string> list = WriteKinds(Dir.string(), c.Files);
             SetPictures(list);
             auto d = MakeDriver();
             d->Viewer->SetBounds(0, 0, c.Width, c.Height);
@@ -584,8 +600,8 @@ TEST_F(DriverTest, PortraitsComeInPairsInTheOrderOfTheList) {
 }
 
 // At random, in rounds or not, over many ticks: a pair is two different portraits, a
-// landscape picture always comes alone, and in rounds every entry comes once per round, the
-// two of a pair counting as two.
+// landscape picture always comes alone, nothing on screen comes again at the next tick, and
+// in rounds every entry comes once per round, the two of a pair counting as two.
 TEST_F(DriverTest, PortraitPairsAtRandomAndInRounds) {
     struct TCase {
         const char* Files;
@@ -597,27 +613,27 @@ TEST_F(DriverTest, PortraitPairsAtRandomAndInRounds) {
                            TCase{"pplpl", false}, TCase{"pplpl", true}, TCase{"ppxpl", false}}) {
         SCOPED_TRACE(std::string(c.Files) + (c.Rounds ? " in rounds" : " at random"));
         settings::ExtraSetting.ShuffleRounds = c.Rounds;
-        std::vector<std::string> list;
+        const std::vector<std::string> list = WriteKinds(Dir.string(), c.Files);
         std::set<std::string> portraits;
-        for (size_t i = 0; c.Files[i]; ++i) {
-            const std::string name = std::to_string(i) + ".bmp";
-            if (c.Files[i] == 'x')
-                std::ofstream(Path(name)) << "not a picture";
-            else
-                WritePicture(name, Solid(c.Files[i] == 'p' ? 12 : 16, c.Files[i] == 'p' ? 16 : 12,
-                                         gfx::RGB(uint8_t(i * 40), 0, 0)));
-            list.push_back(Path(name));
+        for (size_t i = 0; c.Files[i]; ++i)
             if (c.Files[i] == 'p')
-                portraits.insert(Path(name));
-        }
+                portraits.insert(list[i]);
         SetPictures(list);
         for (uint32_t seed : {1u, 5u, 77u}) {
             platform::RandSeed(seed);
             auto d = MakeDriver();
             std::vector<std::string> taken;
             int pairs = 0;
+            std::set<std::string> before;
             for (int tick = 0; tick < 120; ++tick) {
                 ASSERT_TRUE(d->SelectShowablePicture());
+                const std::set<std::string> now = {d->CurrentPicture, d->CurrentPartner};
+                // Nothing of the tick before comes again while others are left.
+                if (!c.Rounds) {
+                    for (const std::string& p : now)
+                        EXPECT_TRUE(p.empty() || !before.count(p)) << p << " twice running";
+                }
+                before = now;
                 taken.push_back(d->CurrentPicture);
                 if (d->CurrentPartner.empty())
                     continue;
