@@ -17,10 +17,14 @@ int PairGap(int areaWidth) {
     return std::max(2, areaWidth / 80);
 }
 
+int PairHalfWidth(int areaWidth) {
+    return std::max(1, (areaWidth - PairGap(areaWidth)) / 2);
+}
+
 gfx::Bitmap ComposePair(const TDecodedPicture& left, const TDecodedPicture& right, int areaW,
                         int areaH, bool enlarge, gfx::TColor color) {
     const int gap = PairGap(areaW);
-    const int halfW = std::max(1, (areaW - gap) / 2);
+    const int halfW = PairHalfWidth(areaW);
     const gfx::Bitmap a = FitDecodedPicture(left, halfW, areaH, enlarge, color);
     const gfx::Bitmap b = FitDecodedPicture(right, halfW, areaH, enlarge, color);
     const int height = std::max(a.Height(), b.Height());

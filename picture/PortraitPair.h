@@ -18,6 +18,8 @@ bool IsPortrait(const TDecodedPicture& picture);
 
 // The gap of the background colour between the two: narrow, but never gone on a small area.
 int PairGap(int areaWidth);
+// The width each of the two is fitted into.
+int PairHalfWidth(int areaWidth);
 
 // The two fitted each into half of areaW x areaH less the gap, side by side with the gap
 // between them and centred on each other vertically, on color: the bounding box of the pair,

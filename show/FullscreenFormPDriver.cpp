@@ -397,6 +397,16 @@ bool TRunSkivoscreen::LoadPossiblePair(const std::string& before,
         Viewer->ShowDecodedPicture(std::move(first), CurrentPicture);
         return true;
     }
+    // A picture prepared ahead was fitted to the whole area. Where its half needs it smaller,
+    // it is fitted again from the file rather than from that copy, which would blur it twice.
+    if (first.Fitted && first.Picture.Width() > pic::PairHalfWidth(Viewer->Width())) {
+        try {
+            first = pic::DecodePictureFile(CurrentPicture, Viewer->LoadOptions, Viewer->Color,
+                                           Viewer->Width(), Viewer->Height());
+        } catch (...) {
+            // Changed on disk since: the prepared copy still serves.
+        }
+    }
     pic::TDecodedPicture pair;
     pair.Picture = pic::ComposePair(first, *second, Viewer->Width(), Viewer->Height(),
                                     Viewer->EnlargeSmall, Viewer->Color);
