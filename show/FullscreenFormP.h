@@ -79,6 +79,8 @@ public:
     std::function<bool(const std::string& path)> ShownElsewhere;
     // The path of the picture the control holds: the last one that loaded.
     const std::string& ShownPicture() const { return FShownPicture; }
+    // How many partners of pairs came prepared ahead.
+    int PreparedPartners() const { return FPartnerPrefetcher.Hits(); }
     // Whether the control holds path: the last picture that loaded, or its partner.
     bool Shows(const std::string& path) const {
         return path == FShownPicture || (!FShownPartner.empty() && path == FShownPartner);
@@ -98,6 +100,13 @@ private:
     // nothing, and a picture that is fine alone comes next.
     std::optional<pic::TDecodedPicture> TakePartner(const std::string& before,
                                                     const std::string& beforePartner);
+    // The partner for first: the next choice, which counts before and beforePartner (the
+    // pictures shown last) as just shown too. -1: none.
+    int ChoosePartnerIndex(const std::string& first, const std::string& before,
+                           const std::string& beforePartner);
+    // The first of a pair prepared ahead for the whole area, fitted into its half as if it had
+    // not been.
+    void RefitForHalf(pic::TDecodedPicture& picture, const std::string& path);
     // Decoded for the control, through a scratch copy when the files are scrambled.
     pic::TDecodedPicture DecodeChosen(const std::string& path);
     // The caption's part naming one picture.
@@ -112,6 +121,9 @@ private:
     // While a partner is chosen: what a random choice also counts as just shown.
     std::vector<std::string> FPairing;
     pic::TPrefetcher FPrefetcher;
+    // The partner the planned picture would take, prepared on a worker of its own; -1: none.
+    int FPlannedPartner = -1;
+    pic::TPrefetcher FPartnerPrefetcher;
     uint32_t FMotionStart = 0;
     uint32_t FMotionLength = 0;
     std::string FShownPicture;

@@ -235,6 +235,7 @@ int TRunSkivoscreen::ChooseIndex() {
 
 void TRunSkivoscreen::PlanNextPicture() {
     FPlannedIndex = -1;
+    FPlannedPartner = -1;
     const settings::TStringList& list = Pictures();
     if (!settings::ExtraSetting.Prefetch || list.empty() || !Viewer ||
         settings::SaverSetting.ImageEncrypt)
@@ -244,7 +245,15 @@ void TRunSkivoscreen::PlanNextPicture() {
         if (FPlannedIndex < 0)
             return;
         Viewer->Prefetcher = &FPrefetcher;
-        FPrefetcher.Request(Viewer->PrefetchKeyFor(list[size_t(FPlannedIndex)]));
+        const std::string& next = list[size_t(FPlannedIndex)];
+        FPrefetcher.Request(Viewer->PrefetchKeyFor(next));
+        // Its partner, should it be a portrait, is chosen now too and prepared beside it; one
+        // that is not needed comes next.
+        if (PairingPossible()) {
+            FPlannedPartner = ChoosePartnerIndex(next, CurrentPicture, CurrentPartner);
+            if (FPlannedPartner >= 0)
+                FPartnerPrefetcher.Request(Viewer->PrefetchKeyFor(list[size_t(FPlannedPartner)]));
+        }
     } catch (...) {
         // Without a worker the next tick loads the picture itself.
     }
@@ -293,6 +302,9 @@ bool TRunSkivoscreen::SelectNextPicture() {
         if (base::TraceEnabled())
             base::TraceCurrentException("picture " + CurrentPicture);
     }
+    // A partner planned for a picture that came alone or failed keeps its turn.
+    if (FPlannedPartner >= 0)
+        FPendingIndex = std::exchange(FPlannedPartner, -1);
     if (loaded) {
         FShownPicture = CurrentPicture;
         FShownPartner = CurrentPartner;
@@ -397,16 +409,7 @@ bool TRunSkivoscreen::LoadPossiblePair(const std::string& before,
         Viewer->ShowDecodedPicture(std::move(first), CurrentPicture);
         return true;
     }
-    // A picture prepared ahead was fitted to the whole area. Where its half needs it smaller,
-    // it is fitted again from the file rather than from that copy, which would blur it twice.
-    if (first.Fitted && first.Picture.Width() > pic::PairHalfWidth(Viewer->Width())) {
-        try {
-            first = pic::DecodePictureFile(CurrentPicture, Viewer->LoadOptions, Viewer->Color,
-                                           Viewer->Width(), Viewer->Height());
-        } catch (...) {
-            // Changed on disk since: the prepared copy still serves.
-        }
-    }
+    RefitForHalf(first, CurrentPicture);
     pic::TDecodedPicture pair;
     pair.Picture = pic::ComposePair(first, *second, Viewer->Width(), Viewer->Height(),
                                     Viewer->EnlargeSmall, Viewer->Color);
@@ -416,10 +419,9 @@ bool TRunSkivoscreen::LoadPossiblePair(const std::string& before,
     return true;
 }
 
-std::optional<pic::TDecodedPicture> TRunSkivoscreen::TakePartner(const std::string& before,
-                                                                 const std::string& beforePartner) {
-    const settings::TStringList& list = Pictures();
-    FPairing = {CurrentPicture, before, beforePartner};
+int TRunSkivoscreen::ChoosePartnerIndex(const std::string& first, const std::string& before,
+                                        const std::string& beforePartner) {
+    FPairing = {first, before, beforePartner};
     int index = -1;
     try {
         index = ChooseIndex();
@@ -427,17 +429,52 @@ std::optional<pic::TDecodedPicture> TRunSkivoscreen::TakePartner(const std::stri
         index = -1;
     }
     FPairing.clear();
+    return index;
+}
+
+void TRunSkivoscreen::RefitForHalf(pic::TDecodedPicture& picture, const std::string& path) {
+    // A picture prepared ahead was fitted to the whole area. Where its half needs it smaller,
+    // it is fitted again from the file rather than from that copy, which would blur it twice.
+    if (!picture.Fitted || picture.Picture.Width() <= pic::PairHalfWidth(Viewer->Width()))
+        return;
+    try {
+        picture = pic::DecodePictureFile(path, Viewer->LoadOptions, Viewer->Color, Viewer->Width(),
+                                         Viewer->Height());
+    } catch (...) {
+        // Changed on disk since: the prepared copy still serves.
+    }
+}
+
+std::optional<pic::TDecodedPicture> TRunSkivoscreen::TakePartner(const std::string& before,
+                                                                 const std::string& beforePartner) {
+    const settings::TStringList& list = Pictures();
+    int index = std::exchange(FPlannedPartner, -1);
+    const bool planned = index >= 0;
+    if (!planned)
+        index = ChoosePartnerIndex(CurrentPicture, before, beforePartner);
     if (index < 0 || index >= int(list.size()))
         return std::nullopt;
     const std::string& path = list[size_t(index)];
-    // Never beside itself; a missing file is passed over when its turn comes.
-    if (path == CurrentPicture || !settings::FileExists(path)) {
+    // Never beside itself; a missing file, or one another show has taken up since it was
+    // planned, is passed over when its turn comes.
+    if (path == CurrentPicture || !settings::FileExists(path) ||
+        (planned && !Eligible(path, false, true))) {
         FPendingIndex = index;
         return std::nullopt;
     }
     std::optional<pic::TDecodedPicture> second;
     try {
-        second = DecodeChosen(path);
+        std::optional<pic::TPreparedPicture> prepared;
+        if (!settings::SaverSetting.ImageEncrypt)
+            prepared = FPartnerPrefetcher.Take(Viewer->PrefetchKeyFor(path));
+        if (prepared) {
+            second.emplace();
+            second->Picture = std::move(prepared->Picture);
+            second->Fitted = true;
+            RefitForHalf(*second, path);
+        } else {
+            second = DecodeChosen(path);
+        }
     } catch (...) {
         // Tried and failed like any picture: it has had its turn, and the first stands alone.
         ++PicturesTaken;

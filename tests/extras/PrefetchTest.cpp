@@ -110,8 +110,8 @@ gfx::Bitmap Grain(int w, int h) {
     return b;
 }
 
-// Also with portraits shown in pairs, where the first of a pair comes prepared ahead for the
-// whole screen and is fitted again into its half.
+// Also with portraits shown in pairs, both of a pair prepared ahead for the whole screen and
+// fitted again into their halves where those need them smaller.
 TEST_F(PrefetchTest, ShowShowsTheSamePicturesWithAndWithoutIt) {
     for (bool pairs : {false, true}) {
         SCOPED_TRACE(pairs ? "portrait pairs" : "one picture a tick");
@@ -152,6 +152,7 @@ TEST_F(PrefetchTest, ShowShowsTheSamePicturesWithAndWithoutIt) {
                 // Every tick after the first found its picture prepared.
                 ASSERT_NE(driver.Viewer->Prefetcher, nullptr);
                 EXPECT_EQ(driver.Viewer->Prefetcher->Hits(), 4);
+                EXPECT_EQ(driver.PreparedPartners(), pairs ? 4 : 0);
             }
         }
         EXPECT_EQ(paired, pairs ? 10 : 0);

@@ -619,14 +619,17 @@ TEST_F(DriverTest, PortraitPairsAtRandomAndInRounds) {
             if (c.Files[i] == 'p')
                 portraits.insert(list[i]);
         SetPictures(list);
-        for (uint32_t seed : {1u, 5u, 77u}) {
+        for (uint32_t seed : {1u, 4u, 77u, 8u}) {
             platform::RandSeed(seed);
+            // Odd seeds choose the next picture and its partner ahead, as the worker does.
+            settings::ExtraSetting.Prefetch = seed % 2 != 0;
             auto d = MakeDriver();
             std::vector<std::string> taken;
             int pairs = 0;
             std::set<std::string> before;
             for (int tick = 0; tick < 120; ++tick) {
                 ASSERT_TRUE(d->SelectShowablePicture());
+                d->PlanNextPicture();
                 const std::set<std::string> now = {d->CurrentPicture, d->CurrentPartner};
                 // Nothing of the tick before comes again while others are left.
                 if (!c.Rounds) {
