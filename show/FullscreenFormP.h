@@ -104,8 +104,8 @@ private:
     // pictures shown last) as just shown too. -1: none.
     int ChoosePartnerIndex(const std::string& first, const std::string& before,
                            const std::string& beforePartner);
-    // The first of a pair prepared ahead for the whole area, fitted into its half as if it had
-    // not been.
+    // One of a pair prepared ahead for the whole area, fitted into its half as if it had not
+    // been.
     void RefitForHalf(pic::TDecodedPicture& picture, const std::string& path);
     // Decoded for the control, through a scratch copy when the files are scrambled.
     pic::TDecodedPicture DecodeChosen(const std::string& path);

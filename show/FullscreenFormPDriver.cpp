@@ -471,7 +471,6 @@ std::optional<pic::TDecodedPicture> TRunSkivoscreen::TakePartner(const std::stri
             second.emplace();
             second->Picture = std::move(prepared->Picture);
             second->Fitted = true;
-            RefitForHalf(*second, path);
         } else {
             second = DecodeChosen(path);
         }
@@ -488,6 +487,7 @@ std::optional<pic::TDecodedPicture> TRunSkivoscreen::TakePartner(const std::stri
         FPendingIndex = index;
         return std::nullopt;
     }
+    RefitForHalf(*second, path);
     ++PicturesTaken;
     CurrentPartner = path;
     return second;
