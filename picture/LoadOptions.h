@@ -30,6 +30,8 @@ struct TDecodedPicture {
     gfx::Bitmap Picture;
     // The upright size at full scale when the decoder may have reduced it; else 0.
     int FullWidth = 0, FullHeight = 0;
+    // Already fitted to the control (prepared ahead): the control shows it at this size.
+    bool Fitted = false;
 };
 
 // Decodes a picture file by its extension as the control does, without the control, so a
@@ -43,5 +45,9 @@ bool DecodesExtension(const std::string& FileName, const TLoadOptions& options);
 // The size fitting gives a pw x ph picture in a w x h control; false when fitting leaves it
 // as it is.
 bool FittedSize(int pw, int ph, int w, int h, bool enlarge, int& nw, int& nh);
+// The picture fitted into w x h as the control fits it (measured by its full size when it
+// was decoded smaller); unchanged when fitting leaves it as it is.
+gfx::Bitmap FitDecodedPicture(const TDecodedPicture& picture, int w, int h, bool enlarge,
+                              gfx::TColor color);
 
 } // namespace pic

@@ -1,6 +1,5 @@
 #include "picture/Prefetch.h"
 
-#include "gfx/Draw.h"
 #include "platform/ThreadPriority.h"
 
 #include <filesystem>
@@ -27,16 +26,9 @@ TFileStamp StampOf(const std::string& fileName) {
 TPreparedPicture PreparePicture(const TPrefetchKey& key) {
     TDecodedPicture decoded =
         DecodePictureFile(key.FileName, key.Options, key.Color, key.BoxWidth, key.BoxHeight);
-    int pw = decoded.FullWidth > 0 ? decoded.FullWidth : decoded.Picture.Width();
-    int ph = decoded.FullHeight > 0 ? decoded.FullHeight : decoded.Picture.Height();
-    int nw = 0, nh = 0;
     TPreparedPicture result;
-    if (!FittedSize(pw, ph, key.BoxWidth, key.BoxHeight, key.Enlarge, nw, nh)) {
-        result.Picture = std::move(decoded.Picture);
-        return result;
-    }
-    result.Picture = gfx::Bitmap(nw, nh, key.Color);
-    gfx::DrawScaled(result.Picture, result.Picture.Bounds(), decoded.Picture);
+    result.Picture =
+        FitDecodedPicture(decoded, key.BoxWidth, key.BoxHeight, key.Enlarge, key.Color);
     return result;
 }
 

@@ -230,6 +230,11 @@ public:
     // Loads Picture and prepares it; never throws. False when the file could not be decoded:
     // Picture then keeps the previous picture.
     bool LoadPictureFile(const std::string& FileName);
+    // The two halves of LoadPictureFile. The picture as it comes before its preparation:
+    // prepared ahead (then Fitted) or decoded now; throws on failure.
+    TDecodedPicture DecodeForShow(const std::string& FileName);
+    // Takes it as Picture and prepares it; never throws (name is for the trace).
+    void ShowDecodedPicture(TDecodedPicture decoded, const std::string& name);
     void FitPictureToControl(bool Enlarge);
     void ComposeOnBackdrop();
     void BurnInCaption();

@@ -150,27 +150,48 @@ TPrefetchKey TCustomSkivoscreen::PrefetchKeyFor(const std::string& FileName) con
     return {FileName, LoadOptions, Color, FWidth, FHeight, EnlargeSmall};
 }
 
-bool TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
-    bool decoded = false;
-    try {
+TDecodedPicture TCustomSkivoscreen::DecodeForShow(const std::string& FileName) {
+    if (PreparePictures && FitToControl) {
         // A picture prepared ahead arrives decoded and fitted.
-        std::optional<TPreparedPicture> prepared;
-        if (PreparePictures && FitToControl && Prefetcher)
-            prepared = Prefetcher->Take(PrefetchKeyFor(FileName));
-        if (prepared) {
-            FSourceWidth = FSourceHeight = 0;
-            FPicture.SetBitmap(std::move(prepared->Picture));
-        } else if (PreparePictures && FitToControl) {
-            LoadPictureScaled(FPicture, FileName, FWidth, FHeight);
-        } else {
-            LoadPictureInto(FPicture, FileName);
+        if (Prefetcher) {
+            if (std::optional<TPreparedPicture> prepared =
+                    Prefetcher->Take(PrefetchKeyFor(FileName))) {
+                TDecodedPicture result;
+                result.Picture = std::move(prepared->Picture);
+                result.Fitted = true;
+                return result;
+            }
         }
-        decoded = true;
+        return DecodePictureFile(FileName, LoadOptions, Color, FWidth, FHeight);
+    }
+    return DecodePictureFile(FileName, LoadOptions, Color, 0, 0);
+}
+
+bool TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
+    TDecodedPicture decoded;
+    try {
+        decoded = DecodeForShow(FileName);
+    } catch (...) {
+        // A picture that cannot be shown leaves the previous one; the show carries on.
+        if (base::TraceEnabled())
+            base::TraceCurrentException("picture " + FileName);
+        return false;
+    }
+    ShowDecodedPicture(std::move(decoded), FileName);
+    return true;
+}
+
+void TCustomSkivoscreen::ShowDecodedPicture(TDecodedPicture decoded, const std::string& name) {
+    try {
+        const bool fitted = decoded.Fitted;
+        FSourceWidth = decoded.FullWidth;
+        FSourceHeight = decoded.FullHeight;
+        FPicture.SetBitmap(std::move(decoded.Picture));
         PictureArea = {0, 0, FPicture.Width(), FPicture.Height()};
         FUncaptioned.Clear();
         if (!PreparePictures)
-            return true;
-        if (FitToControl && !prepared)
+            return;
+        if (FitToControl && !fitted)
             FitPictureToControl(EnlargeSmall);
         ContentRect = {0, 0, FPicture.Width(), FPicture.Height()};
         PictureArea = ContentRect;
@@ -182,12 +203,10 @@ bool TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
         }
         PadPicture();
     } catch (...) {
-        // A picture that cannot be shown leaves the previous one; the show carries on.
+        // A step of the preparation that failed still leaves the new picture to show.
         if (base::TraceEnabled())
-            base::TraceCurrentException("picture " + FileName);
+            base::TraceCurrentException("picture " + name);
     }
-    // A step of the preparation that failed still leaves the new picture to show.
-    return decoded;
 }
 
 bool FittedSize(int pw, int ph, int w, int h, bool enlarge, int& nw, int& nh) {
@@ -212,6 +231,20 @@ bool FittedSize(int pw, int ph, int w, int h, bool enlarge, int& nw, int& nh) {
     nw = std::max(nw, 1);
     nh = std::max(nh, 1);
     return true;
+}
+
+gfx::Bitmap FitDecodedPicture(const TDecodedPicture& picture, int w, int h, bool enlarge,
+                              gfx::TColor color) {
+    const bool full = picture.FullWidth > 0 && picture.FullHeight > 0;
+    const int pw = full ? picture.FullWidth : picture.Picture.Width();
+    const int ph = full ? picture.FullHeight : picture.Picture.Height();
+    int nw = 0, nh = 0;
+    if (!FittedSize(pw, ph, w, h, enlarge, nw, nh) ||
+        (nw == picture.Picture.Width() && nh == picture.Picture.Height()))
+        return picture.Picture;
+    gfx::Bitmap fitted(nw, nh, color);
+    gfx::DrawScaled(fitted, fitted.Bounds(), picture.Picture);
+    return fitted;
 }
 
 void TCustomSkivoscreen::FitPictureToControl(bool Enlarge) {

@@ -26,6 +26,7 @@ const std::vector<TExtraField>& ExtraFields() {
         {"MusicFolders", &TExtraSetting::MusicFolders, defaults.MusicFolders},
         {"IncludeSubfolders", &TExtraSetting::IncludeSubfolders, defaults.IncludeSubfolders},
         {"ColorManagement", &TExtraSetting::ColorManagement, defaults.ColorManagement},
+        {"PairPortraits", &TExtraSetting::PairPortraits, defaults.PairPortraits},
     };
     return fields;
 }
@@ -54,6 +55,7 @@ void WriteNewSaverExtras(platform::TIniFile& ini) {
     wanted.BlurredBars = true;
     wanted.MusicFolders = true;
     wanted.IncludeSubfolders = true;
+    wanted.PairPortraits = true;
     for (const TExtraField& f : ExtraFields())
         ini.WriteBool(ExtraSection, f.Name, wanted.*f.Field);
 }

@@ -40,6 +40,9 @@ struct TExtraSetting {
     // Photos with a colour profile (wide-gamut cameras and phones) are converted from its
     // colours to the screen's; those without one, or in sRGB, stay exactly as decoded.
     bool ColorManagement = true;
+    // On a landscape screen, a portrait photo followed by another portrait is shown beside it,
+    // the two as one picture, instead of alone between wide empty bars.
+    bool PairPortraits = false;
 };
 
 extern TExtraSetting ExtraSetting;
@@ -63,7 +66,7 @@ void DumpExtraSettings(std::ostream& out);
 
 // What a new user would want: the [Extra] keys a newly made saver's settings file gets
 // (upright photos, shuffle in rounds, no waiting, every common format, blurred bars, music
-// and pictures from folders and their subfolders), written
+// and pictures from folders and their subfolders, portraits in pairs), written
 // into the given settings file. Throws as the file's writes do.
 void WriteNewSaverExtras(platform::TIniFile& ini);
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ public:
     platform::ui::TTimer ShowTimer;
     platform::ui::TTimer MotionTimer;
     std::string CurrentPicture;
+    // The picture shown beside CurrentPicture as a pair; empty when it came alone.
+    std::string CurrentPartner;
     int32_t SequenceIndex = -1;
     bool Preview = false;
     // Entries taken from the list so far, loaded or not; once PicturesTaken reaches
@@ -76,25 +79,60 @@ public:
     std::function<bool(const std::string& path)> ShownElsewhere;
     // The path of the picture the control holds: the last one that loaded.
     const std::string& ShownPicture() const { return FShownPicture; }
+    // How many partners of pairs came prepared ahead.
+    int PreparedPartners() const { return FPartnerPrefetcher.Hits(); }
+    // Whether the control holds path: the last picture that loaded, or its partner.
+    bool Shows(const std::string& path) const {
+        return path == FShownPicture || (!FShownPartner.empty() && path == FShownPartner);
+    }
 
 private:
     // Whether path may be chosen now: not failed in this round of tries and, when asked,
     // neither the picture just shown nor one shown elsewhere.
     bool Eligible(const std::string& path, bool avoidPrevious, bool avoidElsewhere) const;
     int ChooseRandomIndex();
+    bool PictureLimitReached() const { return PictureLimit >= 0 && PicturesTaken >= PictureLimit; }
+    // Whether a portrait chosen now would look for a partner.
+    bool PairingPossible() const;
+    // Loads CurrentPicture, with a partner beside it when both are portraits.
+    bool LoadPossiblePair(const std::string& before, const std::string& beforePartner);
+    // The picture after CurrentPicture when it is a portrait to pair with it; otherwise
+    // nothing, and a picture that is fine alone comes next.
+    std::optional<pic::TDecodedPicture> TakePartner(const std::string& before,
+                                                    const std::string& beforePartner);
+    // The partner for first: the next choice, which counts before and beforePartner (the
+    // pictures shown last) as just shown too. -1: none.
+    int ChoosePartnerIndex(const std::string& first, const std::string& before,
+                           const std::string& beforePartner);
+    // One of a pair prepared ahead for the whole area, fitted into its half as if it had not
+    // been.
+    void RefitForHalf(pic::TDecodedPicture& picture, const std::string& path);
+    // Decoded for the control, through a scratch copy when the files are scrambled.
+    pic::TDecodedPicture DecodeChosen(const std::string& path);
+    // The caption's part naming one picture.
+    std::string CaptionName(const std::string& path) const;
 
     TShowForm* FOwner = nullptr;
     TShuffleRound FShuffle{platform::Random};
     // The picture the next tick shows, chosen early so it can be prepared ahead; -1: none.
     int FPlannedIndex = -1;
+    // A picture taken as a partner but not paired: it comes next, alone or first of a pair.
+    int FPendingIndex = -1;
+    // While a partner is chosen: what a random choice also counts as just shown.
+    std::vector<std::string> FPairing;
     pic::TPrefetcher FPrefetcher;
+    // The partner the planned picture would take, prepared on a worker of its own; -1: none.
+    int FPlannedPartner = -1;
+    pic::TPrefetcher FPartnerPrefetcher;
     uint32_t FMotionStart = 0;
     uint32_t FMotionLength = 0;
     std::string FShownPicture;
+    std::string FShownPartner;
     // While SelectShowablePicture tries: the paths that failed, and the picture shown before.
     bool FTrying = false;
     std::set<std::string> FFailed;
     std::string FShownBefore;
+    std::string FPartnerBefore;
     // The last choice found nothing left to try.
     bool FNoCandidate = false;
 };

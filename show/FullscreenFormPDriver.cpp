@@ -3,6 +3,7 @@
 
 #include "base/Trace.h"
 #include "gfx/Draw.h"
+#include "picture/PortraitPair.h"
 #include "platform/Random.h"
 #include "platform/Tick.h"
 #include "platform/ui/DisplayProfile.h"
@@ -170,8 +171,13 @@ bool TRunSkivoscreen::Eligible(const std::string& path, bool avoidPrevious,
                                bool avoidElsewhere) const {
     if (FTrying && FFailed.count(path))
         return false;
-    if (avoidPrevious && path == (FTrying ? FShownBefore : CurrentPicture))
-        return false;
+    if (avoidPrevious) {
+        const std::string& previous = FTrying ? FShownBefore : CurrentPicture;
+        const std::string& partner = FTrying ? FPartnerBefore : CurrentPartner;
+        if (path == previous || (!partner.empty() && path == partner) ||
+            std::find(FPairing.begin(), FPairing.end(), path) != FPairing.end())
+            return false;
+    }
     return !(avoidElsewhere && ShownElsewhere && ShownElsewhere(path));
 }
 
@@ -195,6 +201,13 @@ int TRunSkivoscreen::ChooseRandomIndex() {
 int TRunSkivoscreen::ChooseIndex() {
     const settings::TStringList& list = Pictures();
     int count = int(list.size());
+    // A partner left unpaired keeps its place, unless a random choice would refuse it now.
+    if (FPendingIndex >= 0) {
+        const int pending = std::exchange(FPendingIndex, -1);
+        const bool random = settings::SaverSetting.RandomImage;
+        if (pending < count && Eligible(list[size_t(pending)], random, random))
+            return pending;
+    }
     int index = 0;
     if (AllPicturesEqual()) {
         index = 0;
@@ -222,6 +235,7 @@ int TRunSkivoscreen::ChooseIndex() {
 
 void TRunSkivoscreen::PlanNextPicture() {
     FPlannedIndex = -1;
+    FPlannedPartner = -1;
     const settings::TStringList& list = Pictures();
     if (!settings::ExtraSetting.Prefetch || list.empty() || !Viewer ||
         settings::SaverSetting.ImageEncrypt)
@@ -231,7 +245,15 @@ void TRunSkivoscreen::PlanNextPicture() {
         if (FPlannedIndex < 0)
             return;
         Viewer->Prefetcher = &FPrefetcher;
-        FPrefetcher.Request(Viewer->PrefetchKeyFor(list[size_t(FPlannedIndex)]));
+        const std::string& next = list[size_t(FPlannedIndex)];
+        FPrefetcher.Request(Viewer->PrefetchKeyFor(next));
+        // Its partner, should it be a portrait, is chosen now too and prepared beside it; one
+        // that is not needed comes next.
+        if (PairingPossible()) {
+            FPlannedPartner = ChoosePartnerIndex(next, CurrentPicture, CurrentPartner);
+            if (FPlannedPartner >= 0)
+                FPartnerPrefetcher.Request(Viewer->PrefetchKeyFor(list[size_t(FPlannedPartner)]));
+        }
     } catch (...) {
         // Without a worker the next tick loads the picture itself.
     }
@@ -240,6 +262,7 @@ void TRunSkivoscreen::PlanNextPicture() {
 bool TRunSkivoscreen::SelectNextPicture() {
     bool loaded = false;
     FNoCandidate = false;
+    std::string before, beforePartner;
     try {
         const settings::TStringList& list = Pictures();
         int count = int(list.size());
@@ -256,16 +279,21 @@ bool TRunSkivoscreen::SelectNextPicture() {
                 return false;
             }
             ++PicturesTaken;
-            CurrentPicture = list[size_t(index)];
+            before = std::exchange(CurrentPicture, list[size_t(index)]);
+            beforePartner = std::exchange(CurrentPartner, std::string());
         }
         if (FTrying && FFailed.count(CurrentPicture))
             return false; // listed twice, and it failed already
         if (settings::FileExists(CurrentPicture)) {
-            ComposeCaption();
-            if (settings::SaverSetting.ImageEncrypt)
-                loaded = LoadScrambledPicture(CurrentPicture);
-            else
-                loaded = Viewer->LoadPictureFile(CurrentPicture);
+            if (PairingPossible()) {
+                loaded = LoadPossiblePair(before, beforePartner);
+            } else {
+                ComposeCaption();
+                if (settings::SaverSetting.ImageEncrypt)
+                    loaded = LoadScrambledPicture(CurrentPicture);
+                else
+                    loaded = Viewer->LoadPictureFile(CurrentPicture);
+            }
         } else if (base::TraceEnabled()) {
             base::Trace("picture " + CurrentPicture, "no such file");
         }
@@ -274,9 +302,13 @@ bool TRunSkivoscreen::SelectNextPicture() {
         if (base::TraceEnabled())
             base::TraceCurrentException("picture " + CurrentPicture);
     }
-    if (loaded)
+    // A partner planned for a picture that came alone or failed keeps its turn.
+    if (FPlannedPartner >= 0)
+        FPendingIndex = std::exchange(FPlannedPartner, -1);
+    if (loaded) {
         FShownPicture = CurrentPicture;
-    else if (FTrying)
+        FShownPartner = CurrentPartner;
+    } else if (FTrying)
         FFailed.insert(CurrentPicture);
     return loaded;
 }
@@ -288,6 +320,7 @@ bool TRunSkivoscreen::SelectShowablePicture() {
     // The picture on screen, which a failed round of tries before may have left behind as
     // the current one.
     FShownBefore = FShownPicture.empty() ? CurrentPicture : FShownPicture;
+    FPartnerBefore = FShownPicture.empty() ? CurrentPartner : FShownPartner;
     bool loaded = false;
     // Every path gets one try: in order each entry once, at random each path at most once,
     // since a path that failed is never drawn again.
@@ -307,21 +340,157 @@ void TRunSkivoscreen::ComposeCaption() {
     Viewer->CaptionText.clear();
     if (s.ForceHide || s.Position == 0 || Preview)
         return;
-    std::string text;
-    if (s.IncludeFilename) {
-        text = settings::FileNameNoExt(CurrentPicture);
-        if (s.Filepath)
-            text = ExtractFilePath(CurrentPicture) + text;
-        if (s.FileExt)
-            text += ExtractFileExt(CurrentPicture);
+    std::string text = CaptionName(CurrentPicture);
+    if (!CurrentPartner.empty()) {
+        const std::string second = CaptionName(CurrentPartner);
+        if (!text.empty() && !second.empty())
+            text += " + ";
+        text += second;
     }
-    if (settings::ExtraSetting.CaptionDate)
-        AppendPictureDate(text, CurrentPicture);
     if (s.IncludeAdditionalText)
         text = s.AddtionalText + text;
     Viewer->CaptionText = text;
     if (!text.empty())
         Viewer->Refresh();
+}
+
+std::string TRunSkivoscreen::CaptionName(const std::string& path) const {
+    const settings::TSaverSetting& s = settings::SaverSetting;
+    std::string text;
+    if (s.IncludeFilename) {
+        text = settings::FileNameNoExt(path);
+        if (s.Filepath)
+            text = ExtractFilePath(path) + text;
+        if (s.FileExt)
+            text += ExtractFileExt(path);
+    }
+    if (settings::ExtraSetting.CaptionDate)
+        AppendPictureDate(text, path);
+    return text;
+}
+
+bool TRunSkivoscreen::PairingPossible() const {
+    return settings::ExtraSetting.PairPortraits && Viewer && Viewer->PreparePictures &&
+           Viewer->FitToControl && pic::LandscapeArea(Viewer->Width(), Viewer->Height()) &&
+           !AllPicturesEqual();
+}
+
+pic::TDecodedPicture TRunSkivoscreen::DecodeChosen(const std::string& path) {
+    if (!settings::SaverSetting.ImageEncrypt)
+        return Viewer->DecodeForShow(path);
+    const std::string scratch = settings::SaverSetting.TempImageFile + ExtractFileExt(path);
+    UnscrambleFile(path, scratch);
+    pic::TDecodedPicture decoded;
+    try {
+        decoded = Viewer->DecodeForShow(scratch);
+    } catch (...) {
+        std::remove(settings::ToNativePath(scratch).c_str());
+        throw;
+    }
+    std::remove(settings::ToNativePath(scratch).c_str());
+    return decoded;
+}
+
+bool TRunSkivoscreen::LoadPossiblePair(const std::string& before,
+                                       const std::string& beforePartner) {
+    pic::TDecodedPicture first;
+    try {
+        first = DecodeChosen(CurrentPicture);
+    } catch (...) {
+        if (base::TraceEnabled())
+            base::TraceCurrentException("picture " + CurrentPicture);
+        return false;
+    }
+    std::optional<pic::TDecodedPicture> second;
+    if (pic::IsPortrait(first) && !PictureLimitReached())
+        second = TakePartner(before, beforePartner);
+    ComposeCaption();
+    if (!second) {
+        Viewer->ShowDecodedPicture(std::move(first), CurrentPicture);
+        return true;
+    }
+    RefitForHalf(first, CurrentPicture);
+    pic::TDecodedPicture pair;
+    pair.Picture = pic::ComposePair(first, *second, Viewer->Width(), Viewer->Height(),
+                                    Viewer->EnlargeSmall, Viewer->Color);
+    // Each half is fitted already; the pair fits the area as it is.
+    pair.Fitted = true;
+    Viewer->ShowDecodedPicture(std::move(pair), CurrentPicture + " + " + CurrentPartner);
+    return true;
+}
+
+int TRunSkivoscreen::ChoosePartnerIndex(const std::string& first, const std::string& before,
+                                        const std::string& beforePartner) {
+    FPairing = {first, before, beforePartner};
+    int index = -1;
+    try {
+        index = ChooseIndex();
+    } catch (...) {
+        index = -1;
+    }
+    FPairing.clear();
+    return index;
+}
+
+void TRunSkivoscreen::RefitForHalf(pic::TDecodedPicture& picture, const std::string& path) {
+    // A picture prepared ahead was fitted to the whole area. Where its half needs it smaller,
+    // it is fitted again from the file rather than from that copy, which would blur it twice.
+    if (!picture.Fitted || picture.Picture.Width() <= pic::PairHalfWidth(Viewer->Width()))
+        return;
+    try {
+        picture = pic::DecodePictureFile(path, Viewer->LoadOptions, Viewer->Color, Viewer->Width(),
+                                         Viewer->Height());
+    } catch (...) {
+        // Changed on disk since: the prepared copy still serves.
+    }
+}
+
+std::optional<pic::TDecodedPicture> TRunSkivoscreen::TakePartner(const std::string& before,
+                                                                 const std::string& beforePartner) {
+    const settings::TStringList& list = Pictures();
+    int index = std::exchange(FPlannedPartner, -1);
+    const bool planned = index >= 0;
+    if (!planned)
+        index = ChoosePartnerIndex(CurrentPicture, before, beforePartner);
+    if (index < 0 || index >= int(list.size()))
+        return std::nullopt;
+    const std::string& path = list[size_t(index)];
+    // Never beside itself; a missing file, or one another show has taken up since it was
+    // planned, is passed over when its turn comes.
+    if (path == CurrentPicture || !settings::FileExists(path) ||
+        (planned && !Eligible(path, false, true))) {
+        FPendingIndex = index;
+        return std::nullopt;
+    }
+    std::optional<pic::TDecodedPicture> second;
+    try {
+        std::optional<pic::TPreparedPicture> prepared;
+        if (!settings::SaverSetting.ImageEncrypt)
+            prepared = FPartnerPrefetcher.Take(Viewer->PrefetchKeyFor(path));
+        if (prepared) {
+            second.emplace();
+            second->Picture = std::move(prepared->Picture);
+            second->Fitted = true;
+        } else {
+            second = DecodeChosen(path);
+        }
+    } catch (...) {
+        // Tried and failed like any picture: it has had its turn, and the first stands alone.
+        ++PicturesTaken;
+        if (FTrying)
+            FFailed.insert(path);
+        if (base::TraceEnabled())
+            base::TraceCurrentException("picture " + path);
+        return std::nullopt;
+    }
+    if (!pic::IsPortrait(*second)) {
+        FPendingIndex = index;
+        return std::nullopt;
+    }
+    RefitForHalf(*second, path);
+    ++PicturesTaken;
+    CurrentPartner = path;
+    return second;
 }
 
 void TRunSkivoscreen::StartNextTransition() {
@@ -431,7 +600,7 @@ void ShareShownPictures(const std::vector<TRunSkivoscreen*>& runners) {
     for (TRunSkivoscreen* runner : runners) {
         runner->ShownElsewhere = [runners, runner](const std::string& path) {
             return std::any_of(runners.begin(), runners.end(), [&](const TRunSkivoscreen* r) {
-                return r != runner && r->ShownPicture() == path;
+                return r != runner && r->Shows(path);
             });
         };
     }

@@ -31,7 +31,8 @@ TEST_F(ExtraSettingsTest, DefaultsTurnOnlyOrientationOn) {
                       "Extra.PanZoom=0\n"
                       "Extra.MusicFolders=0\n"
                       "Extra.IncludeSubfolders=0\n"
-                      "Extra.ColorManagement=1\n");
+                      "Extra.ColorManagement=1\n"
+                      "Extra.PairPortraits=0\n");
 }
 
 TEST_F(ExtraSettingsTest, ReadFromTheirOwnSectionAndKeptBySaving) {
@@ -72,7 +73,8 @@ TEST_F(ExtraSettingsTest, NewSaversGetWhatANewUserWants) {
                       "Extra.PanZoom=0\n"
                       "Extra.MusicFolders=1\n"
                       "Extra.IncludeSubfolders=1\n"
-                      "Extra.ColorManagement=1\n");
+                      "Extra.ColorManagement=1\n"
+                      "Extra.PairPortraits=1\n");
     EXPECT_EQ(settings::SaverSetting.ImageInterval, 5);
 }
 

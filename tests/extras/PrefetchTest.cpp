@@ -101,41 +101,65 @@ TEST_F(PrefetchTest, UsedOnlyForTheSameUnchangedFileAndPreparation) {
     EXPECT_FALSE(prefetcher.Take(key).has_value());
 }
 
+gfx::Bitmap Grain(int w, int h) {
+    gfx::Bitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.SetPixel(x, y,
+                       gfx::RGB(uint8_t(x * 37 + y * 11), uint8_t(x * y * 5), uint8_t(y * 53)));
+    return b;
+}
+
+// Also with portraits shown in pairs, both of a pair prepared ahead for the whole screen and
+// fitted again into their halves where those need them smaller.
 TEST_F(PrefetchTest, ShowShowsTheSamePicturesWithAndWithoutIt) {
-    settings::SaverSetting = settings::TSaverSetting{};
-    settings::SaverSetting.PictureList = std::make_shared<settings::TStringList>();
-    settings::SaverSetting.TempImageFile = Folder.Path("tempimagefile");
-    settings::SaverSetting.ImageInterval = 3;
-    settings::SaverSetting.EffectSpeed = 1;
-    settings::SaverSetting.Transitions.set(118);
-    for (int i = 0; i < 3; ++i) {
-        std::string path = Folder.Path("p" + std::to_string(i) + ".jpg");
-        WriteJpegWithApp1(path, Quarters(96 - 16 * i, 64), ExifBlock(1 + 3 * i));
-        settings::SaverSetting.PictureList->push_back(path);
-    }
-    std::vector<gfx::Bitmap> shown[2];
-    for (int prefetch = 0; prefetch < 2; ++prefetch) {
-        settings::ExtraSetting.Prefetch = prefetch != 0;
-        platform::RandSeed(5);
-        show::TRunSkivoscreen driver(nullptr, false);
-        driver.Viewer->SetBounds(0, 0, 64, 48);
-        for (int tick = 0; tick < 5; ++tick) {
-            driver.ShowTimerTick();
-            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (driver.Viewer->Running() && std::chrono::steady_clock::now() < end)
-                platform::WaitForMessages(5);
-            ASSERT_FALSE(driver.Viewer->Running());
-            shown[prefetch].push_back(driver.Viewer->Picture().Bitmap());
+    for (bool pairs : {false, true}) {
+        SCOPED_TRACE(pairs ? "portrait pairs" : "one picture a tick");
+        settings::SaverSetting = settings::TSaverSetting{};
+        settings::SaverSetting.PictureList = std::make_shared<settings::TStringList>();
+        settings::SaverSetting.TempImageFile = Folder.Path("tempimagefile");
+        settings::SaverSetting.ImageInterval = 3;
+        settings::SaverSetting.EffectSpeed = 1;
+        settings::SaverSetting.Transitions.set(118);
+        settings::ExtraSetting.PairPortraits = pairs;
+        for (int i = 0; i < 3; ++i) {
+            std::string path = Folder.Path((pairs ? "q" : "p") + std::to_string(i) + ".jpg");
+            // Orientations 1, 4 and 7; the last one's picture is stored on its side. Fitting
+            // twice would show in the fine grain of the portraits.
+            const gfx::Bitmap picture = !pairs  ? Quarters(96 - 16 * i, 64)
+                                        : i < 2 ? Grain(48 - 8 * i, 64)
+                                                : Grain(64, 40);
+            WriteJpegWithApp1(path, picture, ExifBlock(1 + 3 * i));
+            settings::SaverSetting.PictureList->push_back(path);
         }
-        if (prefetch) {
-            // Every tick after the first found its picture prepared.
-            ASSERT_NE(driver.Viewer->Prefetcher, nullptr);
-            EXPECT_EQ(driver.Viewer->Prefetcher->Hits(), 4);
+        std::vector<gfx::Bitmap> shown[2];
+        int paired = 0;
+        for (int prefetch = 0; prefetch < 2; ++prefetch) {
+            settings::ExtraSetting.Prefetch = prefetch != 0;
+            platform::RandSeed(5);
+            show::TRunSkivoscreen driver(nullptr, false);
+            driver.Viewer->SetBounds(0, 0, 64, 48);
+            for (int tick = 0; tick < 5; ++tick) {
+                driver.ShowTimerTick();
+                auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (driver.Viewer->Running() && std::chrono::steady_clock::now() < end)
+                    platform::WaitForMessages(5);
+                ASSERT_FALSE(driver.Viewer->Running());
+                shown[prefetch].push_back(driver.Viewer->Picture().Bitmap());
+                paired += !driver.CurrentPartner.empty();
+            }
+            if (prefetch) {
+                // Every tick after the first found its picture prepared.
+                ASSERT_NE(driver.Viewer->Prefetcher, nullptr);
+                EXPECT_EQ(driver.Viewer->Prefetcher->Hits(), 4);
+                EXPECT_EQ(driver.PreparedPartners(), pairs ? 4 : 0);
+            }
         }
+        EXPECT_EQ(paired, pairs ? 10 : 0);
+        ASSERT_EQ(shown[0].size(), shown[1].size());
+        for (size_t i = 0; i < shown[0].size(); ++i)
+            EXPECT_TRUE(shown[0][i] == shown[1][i]) << "tick " << i;
     }
-    ASSERT_EQ(shown[0].size(), shown[1].size());
-    for (size_t i = 0; i < shown[0].size(); ++i)
-        EXPECT_TRUE(shown[0][i] == shown[1][i]) << "tick " << i;
 }
 
 } // namespace

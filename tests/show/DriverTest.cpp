@@ -1,6 +1,7 @@
 // The slideshow driver's choices, run headless (no window) with a seeded generator.
 #include <gtest/gtest.h>
 
+#include "extras/ExtrasFixtures.h"
 #include "gfx/Codecs.h"
 #include "platform/MainThread.h"
 #include "platform/Random.h"
@@ -522,6 +523,138 @@ TEST_F(DriverTest, MonitorsAtRandomNeverShowOnePictureTwiceAtOnce) {
                 ASSERT_EQ(onScreen.size() - (started < shows.size() ? 1 : 0), started)
                     << c.Monitors << " monitors, " << c.Files << ", step " << step;
             }
+        }
+    }
+}
+
+// Pictures of the kinds a string names, one file each, in a list: 'p' a portrait, 'l' a
+// landscape picture, 'x' a file that is not a picture, 's' a photo stored on its side that
+// stands as a portrait, 'w' one stored as a portrait that stands on its side.
+std::vector<std::string> WriteKinds(const std::string& dir, const char* kinds) {
+    std::vector<std::string> list;
+    for (size_t i = 0; kinds[i]; ++i) {
+        const char kind = kinds[i];
+        const bool turned = kind == 's' || kind == 'w';
+        const std::string path = dir + "/" + std::to_string(i) + (turned ? ".jpg" : ".bmp");
+        const bool high = kind == 'p' || kind == 'w';
+        const gfx::Bitmap picture =
+            Solid(high ? 12 : 16, high ? 16 : 12, gfx::RGB(uint8_t(i * 40), 0, 0));
+        if (kind == 'x')
+            std::ofstream(path) << "not a picture";
+        else if (turned)
+            extrastest::WriteJpegWithApp1(path, picture, extrastest::ExifBlock(6));
+        else
+            gfx::SaveBmp(picture, path);
+        list.push_back(path);
+    }
+    return list;
+}
+
+// Portrait pairs in order, the list's kinds as WriteKinds takes them; each tick's caption names
+// what it shows ("0 + 1": a pair).
+TEST_F(DriverTest, PortraitsComeInPairsInTheOrderOfTheList) {
+    struct TCase {
+        const char* Files;
+        bool Pairs;
+        int Width, Height; // the control
+        std::vector<std::string> Shown;
+    };
+    const TCase cases[] = {
+        {"pp", true, 64, 48, {"0 + 1", "0 + 1"}},
+        {"ppp", true, 64, 48, {"0 + 1", "2 + 0", "1 + 2", "0 + 1"}},
+        {"plp", true, 64, 48, {"0", "1", "2 + 0", "1", "2 + 0"}},
+        {"pxp", true, 64, 48, {"0", "2 + 0", "2 + 0"}},
+        {"llpp", true, 64, 48, {"0", "1", "2 + 3", "0"}},
+        {"sp", true, 64, 48, {"0 + 1"}},
+        {"pw", true, 64, 48, {"0", "1", "0"}},
+        {"pp", false, 64, 48, {"0", "1", "0"}},
+        {"pp", true, 48, 64, {"0", "1", "0"}},
+        {"pp", true, 48, 48, {"0", "1", "0"}},
+    };
+    settings::TSaverSetting& s = settings::SaverSetting;
+    s.Position = 1;
+    s.IncludeFilename = true;
+    for (const TCase& c : cases)
+        for (bool prefetch : {false, true}) {
+            SCOPED_TRACE(std::string(c.Files) + (c.Pairs ? "" : ", off") + " on " +
+                         std::to_string(c.Width) + "x" + std::to_string(c.Height) +
+                         (prefetch ? ", prepared ahead" : ""));
+            settings::ExtraSetting.Prefetch = prefetch;
+            settings::ExtraSetting.PairPortraits = c.Pairs;
+            const std::vector<std::string> list = WriteKinds(Dir.string(), c.Files);
+            SetPictures(list);
+            auto d = MakeDriver();
+            d->Viewer->SetBounds(0, 0, c.Width, c.Height);
+            std::vector<std::string> shown;
+            for (size_t k = 0; k < c.Shown.size(); ++k) {
+                ASSERT_TRUE(d->SelectShowablePicture());
+                // As at the end of a transition: the next picture is chosen and prepared.
+                d->PlanNextPicture();
+                shown.push_back(d->Viewer->CaptionText);
+                EXPECT_EQ(d->CurrentPartner.empty(), shown.back().find('+') == std::string::npos);
+                EXPECT_TRUE(d->Shows(d->CurrentPicture));
+                EXPECT_EQ(d->Shows(d->CurrentPartner), !d->CurrentPartner.empty());
+            }
+            EXPECT_EQ(shown, c.Shown);
+        }
+}
+
+// At random, in rounds or not, over many ticks: a pair is two different portraits, a
+// landscape picture always comes alone, nothing on screen comes again at the next tick, and
+// in rounds every entry comes once per round, the two of a pair counting as two.
+TEST_F(DriverTest, PortraitPairsAtRandomAndInRounds) {
+    struct TCase {
+        const char* Files;
+        bool Rounds;
+    };
+    settings::SaverSetting.RandomImage = true;
+    settings::ExtraSetting.PairPortraits = true;
+    for (const TCase& c : {TCase{"pppp", false}, TCase{"pppp", true}, TCase{"ppp", true},
+                           TCase{"pplpl", false}, TCase{"pplpl", true}, TCase{"ppxpl", false}}) {
+        SCOPED_TRACE(std::string(c.Files) + (c.Rounds ? " in rounds" : " at random"));
+        settings::ExtraSetting.ShuffleRounds = c.Rounds;
+        const std::vector<std::string> list = WriteKinds(Dir.string(), c.Files);
+        std::set<std::string> portraits;
+        for (size_t i = 0; c.Files[i]; ++i)
+            if (c.Files[i] == 'p')
+                portraits.insert(list[i]);
+        SetPictures(list);
+        for (uint32_t seed : {1u, 4u, 77u, 8u}) {
+            platform::RandSeed(seed);
+            // Odd seeds choose the next picture and its partner ahead, as the worker does.
+            settings::ExtraSetting.Prefetch = seed % 2 != 0;
+            auto d = MakeDriver();
+            std::vector<std::string> taken;
+            int pairs = 0;
+            std::set<std::string> before;
+            for (int tick = 0; tick < 120; ++tick) {
+                ASSERT_TRUE(d->SelectShowablePicture());
+                d->PlanNextPicture();
+                const std::set<std::string> now = {d->CurrentPicture, d->CurrentPartner};
+                // Nothing of the tick before comes again while others are left.
+                if (!c.Rounds) {
+                    for (const std::string& p : now)
+                        EXPECT_TRUE(p.empty() || !before.count(p)) << p << " twice running";
+                }
+                before = now;
+                taken.push_back(d->CurrentPicture);
+                if (d->CurrentPartner.empty())
+                    continue;
+                ++pairs;
+                taken.push_back(d->CurrentPartner);
+                EXPECT_NE(d->CurrentPartner, d->CurrentPicture);
+                EXPECT_TRUE(portraits.count(d->CurrentPicture) &&
+                            portraits.count(d->CurrentPartner))
+                    << d->CurrentPicture << " + " << d->CurrentPartner;
+            }
+            EXPECT_GT(pairs, 10);
+            if (!c.Rounds)
+                continue;
+            for (size_t r = 0; r + list.size() <= taken.size(); r += list.size())
+                EXPECT_EQ(std::set<std::string>(taken.begin() + long(r),
+                                                taken.begin() + long(r + list.size())),
+                          std::set<std::string>(list.begin(), list.end()))
+                    << "round from " << r;
         }
     }
 }
