@@ -96,4 +96,72 @@ TEST_F(WaylandShowTest, TerminationSignalEndsTheShowWithZero) {
     EXPECT_EQ(show->WaitExit(), 0);
 }
 
+// Two outputs side by side, each 1280 x 720; pictures twice as wide as high, so a picture
+// fitted to one output leaves bars above and below, and one fitted to both leaves bars left
+// and right.
+class WaylandOutputsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Sway.Problem().empty())
+            GTEST_SKIP() << Sway.Problem();
+        gfx::SaveBmp(gfx::Bitmap(2000, 1000, Red), Saver.Path("red.bmp"));
+        gfx::SaveBmp(gfx::Bitmap(2000, 1000, Green), Saver.Path("green.bmp"));
+    }
+
+    std::unique_ptr<TProcess> StartShow(const std::string& extra) {
+        Saver.WriteSettings("[Set]\nImageInterval=60\nEffectSpeed=1\nRandomImage=0\nPlayMusic=0\n"
+                            "[Caption]\nPosition=0\n" +
+                            OnlyEffects({}) + "[Pictures]\n" + Saver.Path("red.bmp") + "=1\n" +
+                            Saver.Path("green.bmp") + "=1\n" + extra);
+        return std::make_unique<TProcess>(std::vector<std::string>{Saver.Program(), "/s"},
+                                          Sway.Env(Saver));
+    }
+
+    static constexpr gfx::TColor Red = gfx::RGB(200, 0, 0), Green = gfx::RGB(0, 200, 0);
+    TSway Sway{2};
+    TSaverFolder Saver;
+};
+
+TEST_F(WaylandOutputsTest, EachOutputShowsAPictureOfItsOwn) {
+    auto show = StartShow("");
+    gfx::Bitmap screen;
+    ASSERT_TRUE(WaitFor([&] {
+        screen = Sway.Grab();
+        auto picture = [&](int x) {
+            gfx::TColor c = screen.Pixel(x, OutputH / 2);
+            return c == Red || c == Green;
+        };
+        return screen.Width() == 2 * OutputW && picture(OutputW / 2) &&
+               picture(OutputW + OutputW / 2);
+    })) << "the pictures never showed on both outputs";
+    EXPECT_NE(screen.Pixel(OutputW / 2, OutputH / 2),
+              screen.Pixel(OutputW + OutputW / 2, OutputH / 2))
+        << "one picture on both outputs";
+    // Fitted to its own output: 1280 x 640, with bars above and below on each.
+    for (int left : {0, OutputW}) {
+        EXPECT_EQ(screen.Pixel(left + OutputW / 2, 10), 0u) << left;
+        EXPECT_NE(screen.Pixel(left + OutputW / 2, 50), 0u) << left;
+        EXPECT_NE(screen.Pixel(left, OutputH / 2), 0u) << left;
+        EXPECT_NE(screen.Pixel(left + OutputW - 1, OutputH / 2), 0u) << left;
+    }
+    ASSERT_TRUE(Sway.Key("a"));
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+TEST_F(WaylandOutputsTest, SpanningSettingShowsOnePictureAcrossBoth) {
+    auto show = StartShow("[Extra]\nSpanMonitors=1\n");
+    gfx::Bitmap screen;
+    ASSERT_TRUE(WaitFor([&] {
+        screen = Sway.Grab();
+        return screen.Width() == 2 * OutputW && screen.Pixel(OutputW, OutputH / 2) == Red;
+    })) << "the picture never showed";
+    // 2000 x 1000 fitted to 2560 x 720: 1440 x 720 across the seam, from 560 to 2000.
+    for (auto [x, y] : {std::pair{560, 0}, {1999, OutputH - 1}, {OutputW - 1, OutputH / 2}})
+        EXPECT_EQ(screen.Pixel(x, y), Red) << x << "," << y;
+    for (auto [x, y] : {std::pair{559, OutputH / 2}, {2000, OutputH / 2}, {0, 0}})
+        EXPECT_EQ(screen.Pixel(x, y), 0u) << x << "," << y;
+    ASSERT_TRUE(Sway.Key("a"));
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
 } // namespace

@@ -17,6 +17,7 @@ file(MAKE_DIRECTORY ${WAYLAND_PROTOCOL_INCLUDE_DIR})
 set(WAYLAND_PROTOCOL_SOURCES)
 foreach(entry
         "xdg-shell|${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml"
+        "xdg-output-unstable-v1|${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml"
         "ext-idle-notify-v1|${WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml"
         "idle-inhibit-unstable-v1|${WAYLAND_PROTOCOLS_DIR}/unstable/idle-inhibit/idle-inhibit-unstable-v1.xml"
         "kde-idle|${PLASMA_PROTOCOLS_DIR}/idle.xml"

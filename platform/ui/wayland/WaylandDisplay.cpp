@@ -5,6 +5,7 @@
 #include "platform/ui/Messages.h"
 
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <FL/Enumerations.H>
@@ -50,7 +51,17 @@ bool Failed = false;
 struct TOutputEntry {
     TOutput Output;
     int ModeW = 0, ModeH = 0;
+    // Where the output lies in the layout: wl_output's own position is the physical one, which
+    // compositors leave at 0,0; the xdg-output extension tells the layout's.
+    zxdg_output_v1* XdgOutput = nullptr;
+    bool HasLogical = false;
+    int LogicalX = 0, LogicalY = 0, LogicalW = 0, LogicalH = 0;
+    ~TOutputEntry() {
+        if (XdgOutput)
+            zxdg_output_v1_destroy(XdgOutput);
+    }
 };
+zxdg_output_manager_v1* XdgOutputManager = nullptr;
 std::vector<std::unique_ptr<TOutputEntry>> OutputList;
 std::map<wl_surface*, TSurfaceInfo*> Surfaces;
 
@@ -73,12 +84,51 @@ void OutputMode(void* data, wl_output*, uint32_t flags, int32_t w, int32_t h, in
 
 void OutputDone(void* data, wl_output*) {
     auto* e = static_cast<TOutputEntry*>(data);
-    e->Output.Width = e->ModeW;
-    e->Output.Height = e->ModeH;
-    e->Output.Rect = {e->Output.X, e->Output.Y, e->Output.X + e->ModeW, e->Output.Y + e->ModeH};
+    TOutput& o = e->Output;
+    if (e->HasLogical) {
+        o.X = e->LogicalX;
+        o.Y = e->LogicalY;
+        o.Width = e->LogicalW;
+        o.Height = e->LogicalH;
+    } else {
+        o.Width = e->ModeW;
+        o.Height = e->ModeH;
+    }
+    o.Rect = {o.X, o.Y, o.X + o.Width, o.Y + o.Height};
 }
 
 void OutputScale(void*, wl_output*, int32_t) {}
+
+void XdgOutputPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+    auto* e = static_cast<TOutputEntry*>(data);
+    e->HasLogical = true;
+    e->LogicalX = x;
+    e->LogicalY = y;
+}
+
+void XdgOutputSize(void* data, zxdg_output_v1*, int32_t w, int32_t h) {
+    auto* e = static_cast<TOutputEntry*>(data);
+    e->LogicalW = w;
+    e->LogicalH = h;
+}
+
+void XdgOutputDone(void* data, zxdg_output_v1*) {
+    // Up to version 2 the extension's own done; later ones end with wl_output's.
+    OutputDone(data, nullptr);
+}
+
+void XdgOutputName(void*, zxdg_output_v1*, const char*) {}
+void XdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener XdgOutputListener = {XdgOutputPosition, XdgOutputSize, XdgOutputDone,
+                                                   XdgOutputName, XdgOutputDescription};
+
+void WatchLayout(TOutputEntry& e) {
+    if (XdgOutputManager && !e.XdgOutput) {
+        e.XdgOutput = zxdg_output_manager_v1_get_xdg_output(XdgOutputManager, e.Output.Output);
+        zxdg_output_v1_add_listener(e.XdgOutput, &XdgOutputListener, &e);
+    }
+}
 
 const wl_output_listener OutputListener = {OutputGeometry, OutputMode, OutputDone,
                                            OutputScale,    nullptr,    nullptr};
@@ -276,11 +326,17 @@ void RegistryGlobal(void*, wl_registry* registry, uint32_t name, const char* int
         xdg_wm_base_add_listener(G.WmBase, &WmBaseListener, nullptr);
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
         G.LayerShell = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 4));
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+        XdgOutputManager =
+            static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
+        for (auto& e : OutputList)
+            WatchLayout(*e);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         auto entry = std::make_unique<TOutputEntry>();
         entry->Output.Name = name;
         entry->Output.Output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
         wl_output_add_listener(entry->Output.Output, &OutputListener, entry.get());
+        WatchLayout(*entry);
         OutputList.push_back(std::move(entry));
     }
 }
