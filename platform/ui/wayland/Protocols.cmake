@@ -33,3 +33,7 @@ foreach(entry
                      DEPENDS ${xml} ${header} VERBATIM)
   list(APPEND WAYLAND_PROTOCOL_SOURCES ${header} ${code})
 endforeach()
+# One library for the window layer and the idle watcher both.
+add_library(wayland_protocols STATIC ${WAYLAND_PROTOCOL_SOURCES})
+target_include_directories(wayland_protocols PUBLIC ${WAYLAND_PROTOCOL_INCLUDE_DIR})
+target_link_libraries(wayland_protocols PUBLIC PkgConfig::WAYLAND_CLIENT)
