@@ -7,6 +7,7 @@
 
 #include "e2e/XTestSupport.h"
 #include "gfx/PngRead.h"
+#include "support/TempFolder.h"
 
 #include <pwd.h>
 
@@ -104,6 +105,78 @@ private:
     fs::path FDir;
     std::string FProblem;
     std::unique_ptr<xtest::TGroupProcess> FSway;
+};
+
+// A private weston on its headless backend, with its desktop shell (no layer shell there), run
+// as the test's own user as well. Its debug protocol log shows what a client asks of it: weston
+// has no way to inject keys into a headless seat, nor a screenshot of client content there.
+class TWeston {
+public:
+    TWeston() {
+        if (getuid() != 0) {
+            FProblem = "needs root to run weston as a user of its own";
+            return;
+        }
+        if (std::system("command -v weston weston-debug >/dev/null 2>&1") != 0) {
+            FProblem = "weston is not installed";
+            return;
+        }
+        const passwd* user = getpwnam(TestUser);
+        if (!user &&
+            std::system(
+                (std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
+                 TestUser + " >/dev/null 2>&1")
+                    .c_str()) == 0)
+            user = getpwnam(TestUser);
+        if (!user) {
+            FProblem = std::string("cannot create the user ") + TestUser + " to run weston as";
+            return;
+        }
+        std::random_device rd;
+        FDir = fs::temp_directory_path() /
+               ("imagesaver-weston-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+        fs::create_directories(FDir / "run");
+        fs::permissions(FDir,
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        chown((FDir / "run").c_str(), user->pw_uid, user->pw_gid);
+        fs::permissions(FDir / "run", fs::perms::owner_all);
+        FWeston = std::make_unique<xtest::TGroupProcess>(
+            std::vector<std::string>{"weston", "--backend=headless-backend.so", "--use-pixman",
+                                     "--socket=wayland-1", "--width=1024", "--height=768",
+                                     "--idle-time=0", "--debug"},
+            std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", (FDir / "run").string()},
+                                               {"HOME", FDir.string()}},
+            user->pw_uid, user->pw_gid);
+        if (!xtest::WaitFor([&] { return fs::exists(Socket()); })) {
+            FProblem = "weston did not start on the headless backend";
+            return;
+        }
+        FLog = std::make_unique<xtest::TProcess>(
+            std::vector<std::string>{"sh", "-c", "exec weston-debug proto >\"$0\" 2>&1",
+                                     (FDir / "proto.log").string()},
+            std::map<std::string, std::string>{{"WAYLAND_DISPLAY", Socket()}});
+    }
+    ~TWeston() {
+        FLog.reset();
+        FWeston.reset();
+        std::error_code ec;
+        if (!FDir.empty())
+            fs::remove_all(FDir, ec);
+    }
+    TWeston(const TWeston&) = delete;
+    TWeston& operator=(const TWeston&) = delete;
+
+    const std::string& Problem() const { return FProblem; }
+    std::string Socket() const { return (FDir / "run" / "wayland-1").string(); }
+    // The compositor's log of every client's requests and events so far.
+    std::string ProtocolLog() const { return testsupport::ReadFile((FDir / "proto.log").string()); }
+    void Kill() { FWeston.reset(); }
+
+private:
+    fs::path FDir;
+    std::string FProblem;
+    std::unique_ptr<xtest::TGroupProcess> FWeston;
+    std::unique_ptr<xtest::TProcess> FLog;
 };
 
 } // namespace waylandtest

@@ -164,4 +164,38 @@ TEST_F(WaylandOutputsTest, SpanningSettingShowsOnePictureAcrossBoth) {
     EXPECT_EQ(show->WaitExit(), 0);
 }
 
+// Where the compositor has no layer shell the show is a full-screen toplevel: it asks for full
+// screen, draws once it is sized, and ends with 0 when the compositor goes away.
+TEST(WaylandToplevelTest, FullScreenToplevelDrawsAndEndsWithTheCompositor) {
+    TWeston weston;
+    if (!weston.Problem().empty())
+        GTEST_SKIP() << weston.Problem();
+    TSaverFolder saver;
+    gfx::SaveBmp(testpics::Pattern(200, 150, 7), saver.Path("first.bmp"));
+    saver.WriteSettings("[Set]\nImageInterval=60\nEffectSpeed=1\nPlayMusic=0\n[Pictures]\n" +
+                        saver.Path("first.bmp") + "=1\n");
+    TProcess show({saver.Program(), "/s"},
+                  {{"WAYLAND_DISPLAY", weston.Socket()},
+                   {"IMAGESAVER_BACKEND", "wayland"},
+                   {"XDG_RUNTIME_DIR", (saver.Dir() / "run").string()},
+                   {"XDG_CONFIG_HOME", (saver.Dir() / "config").string()}});
+    // Full screen asked for, the compositor's size taken, then frames of that size: the first
+    // of the whole output, the next only of the picture's area (1024 x 768, the picture in the
+    // middle).
+    auto drew = [&] {
+        std::string log = weston.ProtocolLog();
+        size_t fullscreen = log.find("set_fullscreen(");
+        size_t acked = log.find("ack_configure(", fullscreen == std::string::npos ? 0 : fullscreen);
+        size_t whole =
+            log.find("damage_buffer(0, 0, 1024, 768)", acked == std::string::npos ? 0 : acked);
+        return fullscreen != std::string::npos && acked != std::string::npos &&
+               whole != std::string::npos &&
+               log.find("damage_buffer(412, 309, 200, 150)", whole) != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor(drew)) << weston.ProtocolLog();
+    EXPECT_EQ(weston.ProtocolLog().find("zwlr_layer"), std::string::npos);
+    weston.Kill();
+    EXPECT_EQ(show.WaitExit(), 0);
+}
+
 } // namespace
