@@ -126,7 +126,39 @@ struct TForm::TSurface::TOutputSurface {
         return Buffers.back().get();
     }
 
-    // The buffer to draw the next frame into, holding what is on screen now.
+    void CopyFromFront(const gfx::Rect& r) {
+        if (r.IsEmpty())
+            return;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            std::memcpy(Back->Data + size_t(y) * size_t(Back->Stride) + size_t(r.Left) * 4,
+                        Front->Data + size_t(y) * size_t(Front->Stride) + size_t(r.Left) * 4,
+                        size_t(r.Width()) * 4);
+    }
+
+    // The buffer to draw into the area of the next frame, holding what is on screen now
+    // everywhere else. What was stale in it comes over from the last frame sent once, just
+    // before the first drawing, and only outside that drawing's area: a frame drawn whole (a
+    // cross-fade's) copies nothing.
+    TBuffer* BackFor(const gfx::Rect& area) {
+        if (!TakeBack())
+            return nullptr;
+        gfx::Rect stale = Back->Stale.Intersect({0, 0, Width, Height});
+        Back->Stale = {};
+        if (!Front || Front == Back || stale.IsEmpty())
+            return Back;
+        gfx::Rect in = stale.Intersect(area);
+        if (in.IsEmpty()) {
+            CopyFromFront(stale);
+            return Back;
+        }
+        CopyFromFront({stale.Left, stale.Top, stale.Right, in.Top});
+        CopyFromFront({stale.Left, in.Bottom, stale.Right, stale.Bottom});
+        CopyFromFront({stale.Left, in.Top, in.Left, in.Bottom});
+        CopyFromFront({in.Right, in.Top, stale.Right, in.Bottom});
+        return Back;
+    }
+
+    // The buffer to draw the next frame into: one the compositor is not reading.
     TBuffer* TakeBack() {
         if (Back)
             return Back;
@@ -143,17 +175,6 @@ struct TForm::TSurface::TOutputSurface {
             // Every buffer is still the compositor's: wait until it lets one go.
             wayland::DispatchBlocking();
         }
-        if (!Back)
-            return nullptr;
-        gfx::Rect stale = Back->Stale.Intersect({0, 0, Width, Height});
-        if (Front && Front != Back && !stale.IsEmpty()) {
-            for (int y = stale.Top; y < stale.Bottom; ++y)
-                std::memcpy(Back->Data + size_t(y) * size_t(Back->Stride) + size_t(stale.Left) * 4,
-                            Front->Data + size_t(y) * size_t(Front->Stride) +
-                                size_t(stale.Left) * 4,
-                            size_t(stale.Width()) * 4);
-        }
-        Back->Stale = {};
         return Back;
     }
 
@@ -325,7 +346,7 @@ void TForm::TSurface::Fill(const gfx::Rect& area, uint32_t bgrx) {
     for (auto& s : FOutputs) {
         gfx::Rect d = area.Intersect(s->Area).Offset(-s->Area.Left, -s->Area.Top);
         d = d.Intersect({0, 0, s->Width, s->Height});
-        TBuffer* b = d.IsEmpty() || !s->Configured ? nullptr : s->TakeBack();
+        TBuffer* b = d.IsEmpty() || !s->Configured ? nullptr : s->BackFor(d);
         if (!b)
             continue;
         for (int y = d.Top; y < d.Bottom; ++y) {
@@ -341,7 +362,7 @@ void TForm::TSurface::Put(const gfx::Bitmap& src, int srcX, int srcY, const gfx:
         gfx::Rect part = dst.Intersect(s->Area);
         gfx::Rect d =
             part.Offset(-s->Area.Left, -s->Area.Top).Intersect({0, 0, s->Width, s->Height});
-        TBuffer* b = d.IsEmpty() || !s->Configured ? nullptr : s->TakeBack();
+        TBuffer* b = d.IsEmpty() || !s->Configured ? nullptr : s->BackFor(d);
         if (!b)
             continue;
         // d in the form's coordinates is d + the surface's offset; the bitmap starts at dst.
