@@ -308,12 +308,9 @@ int WatchCommand(const std::vector<std::string>& args) {
     // Under Wayland the X server (XWayland) sees only the input that goes to X programs: its
     // idle time would start the show while the user types into any other window. The
     // compositor tells instead, and the show it starts is a client of the compositor too.
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* backend = std::getenv("IMAGESAVER_BACKEND");
-    bool onWayland = wayland && *wayland && !(backend && std::string(backend) == "x11");
     std::unique_ptr<TIdleSource> x;
     try {
-        if (onWayland) {
+        if (WatchesWayland()) {
             auto source = std::make_unique<TWaylandIdleSource>();
             base::Trace("watch", "the compositor tells of idleness through " + source->Means());
             x = std::move(source);
