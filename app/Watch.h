@@ -24,6 +24,14 @@ std::string WatchAutostartFileName();
 // False when the file is missing or names no saver.
 bool ReadWatchSettings(const std::string& fileName, TWatchSettings& settings);
 
+// True when the watcher follows a Wayland compositor ($WAYLAND_DISPLAY set, unless
+// IMAGESAVER_BACKEND=x11 asks for the X server): under Wayland the X server sees only the
+// input that goes to X programs.
+bool WatchesWayland();
+// The desktop a watcher started now would watch: $WAYLAND_DISPLAY or the X display without its
+// screen; empty when there is none.
+std::string WatchedDesktop();
+
 // The lock that keeps one watcher per display: a file named after the user and the display.
 std::string WatchLockFileName(const std::string& display);
 // Takes the lock for this process (written into the file as its id); false when another

@@ -2,6 +2,7 @@
 
 #include "base/Trace.h"
 #include "platform/idle/SessionBus.h"
+#include "platform/idle/WaylandIdleSource.h"
 #include "platform/idle/XIdleSource.h"
 
 #include <algorithm>
@@ -29,8 +30,10 @@ namespace app {
 namespace {
 
 using platform::idle::TBus;
+using platform::idle::TIdleSource;
 using platform::idle::TInhibitService;
 using platform::idle::TLogindWatch;
+using platform::idle::TWaylandIdleSource;
 using platform::idle::TXIdleSource;
 
 constexpr int HandledSignals[] = {SIGCHLD, SIGTERM, SIGINT, SIGHUP};
@@ -75,7 +78,7 @@ std::string HowItEnded(int status) {
 
 class TWatcher {
 public:
-    TWatcher(TXIdleSource& x, TWatchSettings settings, int signals)
+    TWatcher(TIdleSource& x, TWatchSettings settings, int signals)
         : FX(x), FSettings(std::move(settings)), FSignals(signals) {
         std::string file = WatchSettingsFileName();
         FSettingsName = std::filesystem::path(file).filename().string();
@@ -127,6 +130,7 @@ private:
         FHeld = hold;
         if (FShow)
             return -1;
+        FX.WantIdleAfter(uint64_t(FSettings.IdleSeconds) * 1000);
         uint64_t idle = std::min<uint64_t>(FX.IdleMs(), now - FSpellStart);
         uint64_t need = uint64_t(FSettings.IdleSeconds) * 1000;
         if (hold) {
@@ -264,7 +268,7 @@ private:
         return true;
     }
 
-    TXIdleSource& FX;
+    TIdleSource& FX;
     TWatchSettings FSettings;
     std::string FSettingsName;
     int FSignals;
@@ -290,13 +294,6 @@ int WatchCommand(const std::vector<std::string>& args) {
                   << " (imagesaver --use-saver NAME chooses one)\n";
         return 2;
     }
-    // Under Wayland the X server sees only the input that goes to X programs: its idle time
-    // would start the show while the user types into any other window.
-    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
-        std::cerr << "imagesaver: --watch follows the idle time of X11 desktops, and this is a "
-                     "Wayland session\n";
-        return 1;
-    }
     // Signals arrive as readable data among the other events: a show's end is one of them.
     sigset_t set;
     sigemptyset(&set);
@@ -308,9 +305,19 @@ int WatchCommand(const std::vector<std::string>& args) {
         std::cerr << "imagesaver: cannot wait for signals: " << std::strerror(errno) << "\n";
         return 1;
     }
-    std::unique_ptr<TXIdleSource> x;
+    // Under Wayland the X server (XWayland) sees only the input that goes to X programs: its
+    // idle time would start the show while the user types into any other window. The
+    // compositor tells instead, and the show it starts is a client of the compositor too.
+    std::unique_ptr<TIdleSource> x;
     try {
-        x = std::make_unique<TXIdleSource>();
+        if (WatchesWayland()) {
+            auto source = std::make_unique<TWaylandIdleSource>();
+            base::Trace("watch", "the compositor tells of idleness through " + source->Means());
+            x = std::move(source);
+            setenv("IMAGESAVER_BACKEND", "wayland", 1);
+        } else {
+            x = std::make_unique<TXIdleSource>();
+        }
     } catch (const std::exception& e) {
         std::cerr << "imagesaver: " << e.what() << "\n";
         return 1;

@@ -140,9 +140,22 @@ int UseNone(const std::vector<std::string>& args) {
 
 } // namespace
 
+bool WatchesWayland() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* backend = std::getenv("IMAGESAVER_BACKEND");
+    return wayland && *wayland && !(backend && std::string(backend) == "x11");
+}
+
+std::string WatchedDesktop() {
+    if (WatchesWayland())
+        return std::getenv("WAYLAND_DISPLAY");
+    const char* display = std::getenv("DISPLAY");
+    return display && *display ? platform::idle::DisplayWithoutScreen(display) : "";
+}
+
 void PrintWatchHelp(std::ostream& out) {
     out << "\n"
-           "The saver that comes on by itself (X11 desktops):\n"
+           "The saver that comes on by itself (X11 and Wayland desktops):\n"
            "  --use-saver NAME|PATH [--after MINUTES] [--lock]\n"
            "                         show this saver (a name from --list-savers, or a path)\n"
            "                         after MINUTES without input (default 10); with --lock\n"
@@ -296,11 +309,9 @@ int UseSaverCommand(const std::vector<std::string>& args) {
         WriteAutostart();
 
         std::string now;
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
+        if (std::string name = WatchedDesktop(); name.empty()) {
             now = "it starts at your next login";
         } else {
-            std::string name = platform::idle::DisplayWithoutScreen(display);
             if (!RunningWatchers(name).empty())
                 now = "the watcher running on " + name + " takes the change";
             else if (StartWatcher())

@@ -16,6 +16,8 @@ PACKAGES=(
   xscreensaver-data dpkg-dev lintian fakeroot file librsvg2-bin
   pulseaudio pulseaudio-utils
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 meson ninja-build fontconfig
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev plasma-wayland-protocols
+  sway grim wtype weston
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

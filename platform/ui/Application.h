@@ -15,7 +15,8 @@ class TForm;
 class TApplication {
 public:
     // Opens the display and prepares the loop; false (and nothing else happens) when there is
-    // no X display to show on. Safe to call more than once.
+    // no X display, or under Wayland (wayland/WaylandDisplay.h says when) no compositor, to
+    // show on. Safe to call more than once.
     static bool Initialize();
     // Runs until the main form is no longer visible or Terminate is called. SIGTERM and
     // SIGINT close the main form (its FormClose runs) and end the loop.

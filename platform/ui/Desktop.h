@@ -57,7 +57,8 @@ TWindowId GetForegroundWindow();
 void SetForegroundWindow(TWindowId window);
 
 // Empty when the window layer can reach its display; otherwise what the user is told, naming
-// the display it tried (X: "cannot open display \":5\"", or that DISPLAY is not set).
+// the display it tried (X: "cannot open display \":5\"", or that DISPLAY is not set; Wayland:
+// the compositor it could not reach).
 std::string UnreachableDisplay();
 
 // The root window of the default screen (the desktop window on Windows); 0 without a display.

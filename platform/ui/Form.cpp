@@ -1,10 +1,30 @@
 // The portable part of a form: its life, painting and presenting through the toolkit. Making
 // its window, watching a foreign parent and the presenter are the system side's (x11/, win/).
+// A form shown as a Wayland client has surfaces (FSurface) in place of the toolkit window.
 #include "platform/ui/Form.h"
 
 #include "platform/ui/Desktop.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Monitors.h"
+#ifndef _WIN32
+#include "platform/ui/wayland/WaylandSurface.h"
+#else
+namespace platform::ui {
+// Windows has no Wayland side: no form there ever has surfaces.
+class TForm::TSurface {
+public:
+    bool Alive() const { return false; }
+    int Width() const { return 0; }
+    int Height() const { return 0; }
+    void Invalidate(const gfx::Rect&) {}
+    void Fill(const gfx::Rect&, uint32_t) {}
+    void Put(const gfx::Bitmap&, int, int, const gfx::Rect&) {}
+    void Commit() {}
+};
+void TForm::DrawSurface() {}
+void TForm::RedrawSurface(void*) {}
+} // namespace platform::ui
+#endif
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
@@ -56,10 +76,12 @@ TForm::TForm() {
 TForm::~TForm() {
     Fl::remove_timeout(TryGrab, this);
     Fl::remove_timeout(WatchParent, this);
+    Fl::remove_timeout(RedrawSurface, this);
     LiveForms().erase(std::remove(LiveForms().begin(), LiveForms().end(), this), LiveForms().end());
     if (LiveForms().empty())
         Fl::remove_system_handler(SystemHandler);
     FPresenter.reset();
+    FSurface.reset();
     if (FWindow) {
         FWindow->hide();
         FWindow.reset();
@@ -67,7 +89,7 @@ TForm::~TForm() {
 }
 
 void TForm::Close() {
-    if (FClosing || !FWindow)
+    if (FClosing || (!FWindow && !FSurface))
         return;
     FClosing = true;
     FormClose();
@@ -78,6 +100,11 @@ void TForm::Close() {
         FGrabbed = false;
     }
     FPresenter.reset();
+    if (FSurface) {
+        Fl::remove_timeout(RedrawSurface, this);
+        FSurface.reset();
+        return;
+    }
     // The request may come from inside the window's own event handling, so the toolkit
     // deletes the window once it is safe.
     FWindow->hide();
@@ -85,18 +112,30 @@ void TForm::Close() {
 }
 
 bool TForm::Visible() const {
+    if (FSurface)
+        return !FClosing && FSurface->Alive();
     return FWindow && !FClosing && FWindow->shown() && FWindow->visible();
 }
 
 int TForm::ClientWidth() const {
+    if (FSurface)
+        return FSurface->Width();
     return FWindow ? FWindow->w() : Width;
 }
 
 int TForm::ClientHeight() const {
+    if (FSurface)
+        return FSurface->Height();
     return FWindow ? FWindow->h() : Height;
 }
 
 void TForm::InvalidateRect(const gfx::Rect& area) {
+    if (FSurface) {
+        FSurface->Invalidate(area);
+        if (!Fl::has_timeout(RedrawSurface, this))
+            Fl::add_timeout(0.0, RedrawSurface, this);
+        return;
+    }
     if (!FWindow || !FWindow->shown())
         return;
     gfx::Rect r = ClipToSize(area, FWindow->w(), FWindow->h());
@@ -105,6 +144,10 @@ void TForm::InvalidateRect(const gfx::Rect& area) {
 }
 
 void TForm::UpdateNow() {
+    if (FSurface) {
+        DrawSurface();
+        return;
+    }
     if (!FInDraw && FWindow && FWindow->shown() && FWindow->damage())
         Fl::flush();
 }
@@ -129,6 +172,12 @@ void TForm::Paint(const gfx::Rect& area) {
 void TForm::FillRect(const gfx::Rect& area, gfx::TColor color) {
     if (area.IsEmpty())
         return;
+    if (FSurface) {
+        FSurface->Fill(FInDraw ? area.Intersect(FDrawClip) : area,
+                       0xFF000000u | (uint32_t((gfx::GetRValue)(color)) << 16) |
+                           (uint32_t((gfx::GetGValue)(color)) << 8) | (gfx::GetBValue)(color));
+        return;
+    }
     // Parenthesised: the Windows headers, which the toolkit's pull in there, have macros of
     // these names.
     fl_color((gfx::GetRValue)(color), (gfx::GetGValue)(color), (gfx::GetBValue)(color));
@@ -136,6 +185,19 @@ void TForm::FillRect(const gfx::Rect& area, gfx::TColor color) {
 }
 
 void TForm::PresentBitmap(const gfx::Bitmap& bitmap, const gfx::Rect& area, int x, int y) {
+    if (FSurface) {
+        gfx::Rect dst =
+            ClipToSize(area.Intersect(bitmap.Bounds()).Offset(x, y), ClientWidth(), ClientHeight());
+        if (FInDraw)
+            dst = dst.Intersect(FDrawClip);
+        if (dst.IsEmpty())
+            return;
+        FSurface->Put(bitmap, dst.Left - x, dst.Top - y, dst);
+        // Inside a paint the frame goes out once the whole area is drawn.
+        if (!FInDraw)
+            FSurface->Commit();
+        return;
+    }
     if (!FWindow || !FWindow->shown() || !FPresenter)
         return;
     gfx::Rect src = area.Intersect(bitmap.Bounds());

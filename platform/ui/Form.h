@@ -85,11 +85,17 @@ public:
     // The window layer's own parts (FormWindow.h).
     class TWindow;
     class TPresenter;
+    // The Wayland side's surfaces (one per output) when the form shows there.
+    class TSurface;
 
 private:
     friend class TWindow;
 
     bool CreateChildWindow();
+    // Shows the form as a Wayland client; only a borderless maximized form goes there.
+    void ShowOnWayland();
+    void DrawSurface();
+    static void RedrawSurface(void* data);
     // The area a maximized form covers: the screen (or every monitor) without a border, the
     // work area with one.
     gfx::Rect MaximizedArea() const;
@@ -104,6 +110,7 @@ private:
 
     std::unique_ptr<TWindow> FWindow;
     std::unique_ptr<TPresenter> FPresenter;
+    std::unique_ptr<TSurface> FSurface;
     bool FClosing = false;
     bool FInDraw = false;
     gfx::Rect FDrawClip;

@@ -9,7 +9,8 @@ namespace platform::ui {
 
 // The active monitors as the X server's RandR extension lists them (the primary one first,
 // then left to right, top to bottom), as DistinctMonitors leaves them. Without RandR monitors, or
-// without a display, one monitor covering the whole screen (empty without a display).
+// without a display, one monitor covering the whole screen (empty without a display). Under
+// Wayland the compositor's outputs where its layout puts them, left to right.
 std::vector<gfx::Rect> MonitorRects();
 
 // The monitors a show can use: a monitor that lies wholly inside another (a mirrored one, or

@@ -390,7 +390,7 @@ TEST_F(TWatchTest, SecondWatcherXscreensaverAndWaylandAreRefused) {
         refusal("a watcher already runs on " + X.Name(), Env());
         auto wayland = Env();
         wayland["WAYLAND_DISPLAY"] = "wayland-0";
-        refusal("this is a Wayland session", wayland);
+        refusal("cannot connect to the Wayland compositor \"wayland-0\"", wayland);
         EXPECT_TRUE(first->Running());
     }
     Atom version = XInternAtom(X.Dpy(), "_SCREENSAVER_VERSION", False);

@@ -3,6 +3,7 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/wayland/WaylandDisplay.h"
 #include "platform/ui/x11/XDisplay.h"
 
 #include <FL/Fl.H>
@@ -103,6 +104,14 @@ int Dispatch(int event, Fl_Window* window) {
 } // namespace
 
 bool OpenWindowSystem() {
+    // Under Wayland the toolkit's loop runs without an X display, serving the compositor's
+    // connection among its other sources.
+    if (wayland::Chosen()) {
+        if (!wayland::Open())
+            return false;
+        HandleTerminationSignals();
+        return true;
+    }
     // Opening the display ourselves first: the toolkit ends the process when it cannot. The
     // toolkit then shares the connection the foreground window was read through.
     Display* display = SharedDisplay();

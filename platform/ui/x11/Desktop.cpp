@@ -1,5 +1,6 @@
 #include "platform/ui/Desktop.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/wayland/WaylandDisplay.h"
 #include "platform/ui/x11/XDisplay.h"
 
 #include <FL/x.H>
@@ -302,6 +303,8 @@ void RequestActivation(uint32_t window) {
 }
 
 std::string UnreachableDisplay() {
+    if (wayland::Chosen())
+        return wayland::Unreachable();
     if (SharedDisplay())
         return {};
     const char* name = std::getenv("DISPLAY");

@@ -8,6 +8,7 @@
 #include "platform/ui/Desktop.h"
 
 #include "gfx/PixelFormat.h"
+#include "platform/ui/wayland/WaylandDisplay.h"
 #include "platform/ui/x11/XDisplay.h"
 
 #include <FL/Fl.H>
@@ -168,6 +169,12 @@ void TForm::Show() {
     if (Visible() || !TApplication::Initialize())
         return;
     FClosing = false;
+    // Only a screen-covering form is a Wayland client; the others need an X display.
+    if (wayland::Chosen()) {
+        if (ParentWindow == 0 && BorderStyle == bsNone && WindowState == wsMaximized)
+            ShowOnWayland();
+        return;
+    }
     if (ParentWindow != 0) {
         if (!CreateChildWindow())
             return;

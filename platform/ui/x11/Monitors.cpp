@@ -1,6 +1,7 @@
 #include "platform/ui/Monitors.h"
 
 #include "platform/ui/Desktop.h"
+#include "platform/ui/wayland/WaylandDisplay.h"
 #include "platform/ui/x11/XDisplay.h"
 
 #include <FL/x.H>
@@ -13,6 +14,11 @@ namespace platform::ui {
 
 std::vector<gfx::Rect> MonitorRects() {
     std::vector<gfx::Rect> rects;
+    if (wayland::Chosen()) {
+        for (const wayland::TOutput& o : wayland::Outputs())
+            rects.push_back(o.Rect);
+        return DistinctMonitors(rects);
+    }
     Display* d = fl_display ? fl_display : SharedDisplay();
     if (!d)
         return rects;
