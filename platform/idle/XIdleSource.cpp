@@ -108,9 +108,10 @@ TXIdleSource::TXIdleSource() : FX(new TDisplays) {
 }
 
 TXIdleSource::~TXIdleSource() {
-    // The recording connection sits in an endless reply that a close would wait for; the
-    // server drops both connections and the context when the process ends, and only the
-    // end of the process ends a watcher.
+    // The connections stay open: the recording one sits in an endless reply that a close
+    // would wait for, and only the end of the process ends a watcher, when the server drops
+    // both connections and the context.
+    delete FX;
 }
 
 void TXIdleSource::Record(void* interceptData) {
