@@ -1,5 +1,6 @@
 #pragma once
-// What the benchmark programs share: a stand-in for a photo and the processor-time clock.
+// What the benchmark programs share: a stand-in for a photo, the processor-time clock and the
+// frame copy every cost is measured against.
 
 #include "gfx/Bitmap.h"
 
@@ -7,8 +8,13 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -51,19 +57,89 @@ inline double ThreadMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// The median processor time of copying one w x h frame (memcpy), the unit frame costs are
-// given in.
-inline double FrameCopyMs(int w, int h) {
-    const size_t bytes = size_t(w) * size_t(h) * 3;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    std::vector<double> times;
-    for (int i = 0; i < 31; ++i) {
-        const double t0 = ThreadMs();
-        std::memcpy((i & 1 ? a : b).data(), (i & 1 ? b : a).data(), bytes);
-        benchmark::ClobberMemory();
-        times.push_back(ThreadMs() - t0);
+// The size of the last-level cache, from the kernel's description of the first processor; 32 MiB
+// where it gives none.
+inline size_t LastLevelCacheBytes() {
+    size_t best = 0;
+    for (int i = 0; i < 8; ++i) {
+        const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(i);
+        std::ifstream sizeFile(dir + "/size");
+        std::string text;
+        if (!(sizeFile >> text))
+            break;
+        size_t n = size_t(std::strtoull(text.c_str(), nullptr, 10));
+        if (!text.empty() && (text.back() == 'K' || text.back() == 'k'))
+            n *= 1024;
+        else if (!text.empty() && (text.back() == 'M' || text.back() == 'm'))
+            n *= 1024 * 1024;
+        best = std::max(best, n);
     }
-    return Median(times);
+    return best ? best : size_t(32) << 20;
+}
+
+// The yardstick every frame cost is divided by: one memcpy of a frame, with source and
+// destination thrown out of the last-level cache before each copy. A 1080p frame fits in a
+// large last-level cache and a 4K frame does not, so a warm copy would make the same code read
+// several times dearer at 1080p than at 4K; a cold one costs what a frame that comes from memory
+// costs, at every size. The eviction is done by writing a buffer twice the cache's size, outside
+// the timed part.
+class TColdCopy {
+public:
+    explicit TColdCopy(size_t bytes)
+        : FSrc(bytes, 1), FDst(bytes, 2), FEvict(2 * LastLevelCacheBytes(), 0) {
+        PrintMethod();
+    }
+
+    // This thread's processor time of one copy, in milliseconds.
+    double CopyMs() {
+        Evict();
+        const double t0 = ThreadMs();
+        std::memcpy(FDst.data(), FSrc.data(), FSrc.size());
+        benchmark::ClobberMemory();
+        return ThreadMs() - t0;
+    }
+
+    // Said once by every program that uses it, so each figure carries how its unit was taken.
+    static void PrintMethod() {
+        static bool said = false;
+        if (said)
+            return;
+        said = true;
+        std::printf("frame copy: memcpy between buffers evicted from the %zu MiB last-level "
+                    "cache before each copy (cold)\n",
+                    LastLevelCacheBytes() >> 20);
+        std::fflush(stdout);
+    }
+
+private:
+    void Evict() {
+        ++FPass;
+        // Touch every line of the buffer with a new value so that no line can be skipped.
+        for (size_t i = 0; i < FEvict.size(); i += 64)
+            FEvict[i] = FPass;
+        benchmark::ClobberMemory();
+    }
+
+    std::vector<uint8_t> FSrc, FDst, FEvict;
+    uint8_t FPass = 0;
+};
+
+// The median processor time of one cold copy of a w x h frame, the unit frame costs are given in.
+inline double FrameCopyMs(int w, int h) {
+    TColdCopy copy(size_t(w) * size_t(h) * 3);
+    std::array<double, 31> times{};
+    for (double& t : times)
+        t = copy.CopyMs();
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The same copy as a Google Benchmark case: register it with UseManualTime() so that only the
+// copy, not the eviction, is counted.
+inline void ColdCopyCase(benchmark::State& state, size_t bytes) {
+    TColdCopy copy(bytes);
+    for (auto _ : state)
+        state.SetIterationTime(copy.CopyMs() / 1e3);
 }
 
 } // namespace bench

@@ -134,9 +134,6 @@ int PrintTable(int frames) {
             rows[style].Ms[s] = bench::Median(times);
             rows[style].Allocs = std::max(rows[style].Allocs, allocs);
         }
-        // Measured again at the end: the ratio is against the slower of the two, so a
-        // machine busy for a moment does not flatter the frames.
-        copyMs[s] = std::max(copyMs[s], MemcpyMs(Sizes[s]));
         for (auto& r : rows)
             r.Ratio[s] = r.Ms[s] / copyMs[s];
     }
@@ -193,12 +190,7 @@ int PrintTable(int frames) {
 
 void BM_Memcpy(benchmark::State& state) {
     const TSize& size = Sizes[state.range(0)];
-    size_t bytes = size_t(size.W) * size_t(size.H) * 3;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::ClobberMemory();
-    }
+    bench::ColdCopyCase(state, size_t(size.W) * size_t(size.H) * 3);
 }
 
 void BM_RenderFrame(benchmark::State& state) {
@@ -226,7 +218,7 @@ int main(int argc, char** argv) {
     }
     if (!gbench)
         return PrintTable(frames);
-    benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->Arg(0)->Arg(1);
+    benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->Arg(0)->Arg(1)->UseManualTime();
     auto* b = benchmark::RegisterBenchmark("BM_RenderFrame", BM_RenderFrame);
     for (int style = 1; style < 128; ++style)
         b->Args({style, 0})->Args({style, 1});

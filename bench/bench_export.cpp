@@ -121,13 +121,9 @@ void BM_ConvertFrame(benchmark::State& state) {
 BENCHMARK(BM_ConvertFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CopyFrame(benchmark::State& state) {
-    gfx::Bitmap a = Photo(6), b(W, H);
-    for (auto _ : state) {
-        std::memcpy(b.Bits(), a.Bits(), a.ByteSize());
-        benchmark::DoNotOptimize(b.Bits());
-    }
+    bench::ColdCopyCase(state, size_t(W) * H * 3);
 }
-BENCHMARK(BM_CopyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

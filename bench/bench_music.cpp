@@ -7,6 +7,7 @@
 // Run: build/bench/bench_music (needs sox and lame; uses the decoder library in build/app/).
 // Also in the same run: copying one 1920 x 1080 frame (memcpy), the project's yardstick.
 
+#include "BenchSupport.h"
 #include "music/MusicSet.h"
 #include "platform/MainThread.h"
 #include "platform/ProgramPath.h"
@@ -89,15 +90,9 @@ void BM_PlayMp3InTheShow(benchmark::State& state) {
 BENCHMARK(BM_PlayMp3InTheShow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameCopy(benchmark::State& state) {
-    const size_t bytes = size_t(1920) * 1080 * 3;
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
+    bench::ColdCopyCase(state, size_t(1920) * 1080 * 3);
 }
-BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace
 

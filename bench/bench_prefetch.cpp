@@ -94,15 +94,10 @@ void PreparedAhead(benchmark::State& state) {
 }
 
 void FrameCopy(benchmark::State& state) {
-    std::vector<uint8_t> a(size_t(ScreenW) * ScreenH * 3, 1), b(a.size());
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
+    bench::ColdCopyCase(state, size_t(ScreenW) * ScreenH * 3);
 }
 
-BENCHMARK(FrameCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FrameCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(LoadOnTheTick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(PreparedAhead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 

@@ -2,12 +2,16 @@
 // transitions (every effect in turn, both directions) over the shipped sample pictures, which
 // are real JPEG, GIF and BMP files. Time is virtual: each tick is called as soon as the
 // previous transition has ended and frames follow each other without delay, so the run takes
-// minutes, not days. What it reports is resident memory after a warm-up and at the end: a leak
-// of even a few bytes per transition or per picture shows as growth.
+// minutes, not days. What it reports is resident memory after a warm-up (the first thousand
+// transitions, or a tenth of a shorter run) and its peak after it: a leak of even a few bytes per
+// transition or per picture shows as growth.
 //
 //   bench_soak [TRANSITIONS] [CONTROL_WIDTH CONTROL_HEIGHT]      (defaults 10000, 640 400)
 //
-// Exits non-zero when memory grew by more than 5 % after the warm-up, or a transition hung.
+// Exits non-zero when the peak after the warm-up is more than one frame of the control
+// (W x H x 3 bytes) above the warm-up's level, or a transition hung. One frame is allowed because
+// the allocator may hold one frame's storage a little longer at one moment than at another
+// without anything being lost.
 
 #include "platform/MainThread.h"
 #include "platform/Random.h"
@@ -50,7 +54,7 @@ int main(int argc, char** argv) {
     const int transitions = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int width = argc > 3 ? std::atoi(argv[2]) : 640;
     const int height = argc > 3 ? std::atoi(argv[3]) : 400;
-    const int warmUp = std::max(1, transitions / 10);
+    const int warmUp = std::max(1, std::min(1000, transitions / 10));
 
     platform::SetMainThread();
     platform::RandSeed(4711);
@@ -105,12 +109,15 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long endRss = ResidentKiB();
     const double growth = warmRss > 0 ? 100.0 * double(peakRss - warmRss) / double(warmRss) : 0;
+    const long frameKiB = long(width) * height * 3 / 1024;
+    const bool steady = peakRss - warmRss <= frameKiB;
     std::printf("soak: %d transitions on a %dx%d control over %zu pictures in %.1f s wall\n",
                 transitions, width, height, s.PictureList->size(), wall);
     std::printf("soak: %.2f ms CPU per transition after warm-up\n",
                 1000.0 * (CpuSeconds() - warmCpu) / std::max(1, transitions - warmUp));
     std::printf("soak: resident memory after %d transitions %ld KiB, peak after %ld KiB, "
-                "at the end %ld KiB: growth %.2f %%\n",
-                warmUp, warmRss, peakRss, endRss, growth);
-    return growth <= 5.0 ? 0 : 1;
+                "at the end %ld KiB: growth %.2f %% (%ld KiB; one frame, %ld KiB, allowed): %s\n",
+                warmUp, warmRss, peakRss, endRss, growth, peakRss - warmRss, frameKiB,
+                steady ? "steady" : "grew");
+    return steady ? 0 : 1;
 }

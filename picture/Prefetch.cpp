@@ -41,7 +41,7 @@ void TPrefetcher::Join() {
         FWorker.join();
 }
 
-void TPrefetcher::Request(const TPrefetchKey& key) {
+void TPrefetcher::Request(const TPrefetchKey& key, bool urgent) {
     Join();
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -49,9 +49,10 @@ void TPrefetcher::Request(const TPrefetchKey& key) {
         FResult.reset();
         FDone = false;
     }
-    FWorker = std::thread([this, key] {
+    FWorker = std::thread([this, key, urgent] {
         // The show's frames come first; threads the fit starts inherit this.
-        platform::SetCurrentThreadPriority(platform::TThreadPriorityLevel::Lowest);
+        if (!urgent)
+            platform::SetCurrentThreadPriority(platform::TThreadPriorityLevel::Lowest);
         TFileStamp stamp = StampOf(key.FileName);
         std::optional<TPreparedPicture> result;
         try {

@@ -53,9 +53,9 @@ public:
     TPrefetcher(const TPrefetcher&) = delete;
     TPrefetcher& operator=(const TPrefetcher&) = delete;
 
-    // Starts preparing key's file on a worker thread at low priority, dropping any earlier
-    // request.
-    void Request(const TPrefetchKey& key);
+    // Starts preparing key's file on a worker thread, dropping any earlier request. The worker
+    // runs at low priority unless urgent: a picture the screen is waiting for comes first.
+    void Request(const TPrefetchKey& key, bool urgent = false);
     // The prepared picture when the last request had this key, succeeded, and the file has
     // the size and time it had when the worker read it. A worker still busy with it is
     // waited for (it has a head start on loading afresh). Each result is handed out once.

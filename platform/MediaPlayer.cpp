@@ -8,6 +8,8 @@
 
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 namespace platform {
 
@@ -22,6 +24,66 @@ struct TMediaPlayer::TState {
 };
 
 namespace {
+
+// SDL2_mixer brings SDL2 and some thirty libraries of codecs and sound servers with it, which
+// take a good part of the program's start to map and bind; a show without music never needs
+// them, so they are loaded at the first use of sound rather than with the program.
+struct TSdlApi {
+    decltype(&::SDL_InitSubSystem) InitSubSystem;
+    decltype(&::SDL_QuitSubSystem) QuitSubSystem;
+    decltype(&::SDL_SetHint) SetHint;
+    decltype(&::SDL_GetError) GetError;
+    decltype(&::Mix_Init) Init;
+    decltype(&::Mix_Quit) Quit;
+    decltype(&::Mix_OpenAudio) OpenAudio;
+    decltype(&::Mix_CloseAudio) CloseAudio;
+    decltype(&::Mix_LoadMUS) LoadMUS;
+    decltype(&::Mix_FreeMusic) FreeMusic;
+    decltype(&::Mix_PlayMusic) PlayMusic;
+    decltype(&::Mix_HaltMusic) HaltMusic;
+    decltype(&::Mix_PlayingMusic) PlayingMusic;
+    decltype(&::Mix_PausedMusic) PausedMusic;
+    decltype(&::Mix_HookMusicFinished) HookMusicFinished;
+};
+
+const TSdlApi* LoadSdl() {
+    void* mixer = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
+    if (!mixer)
+        return nullptr;
+    static TSdlApi api;
+    bool complete = true;
+    auto bind = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(mixer, name));
+        complete = complete && fn;
+    };
+    bind(api.InitSubSystem, "SDL_InitSubSystem");
+    bind(api.QuitSubSystem, "SDL_QuitSubSystem");
+    bind(api.SetHint, "SDL_SetHint");
+    bind(api.GetError, "SDL_GetError");
+    bind(api.Init, "Mix_Init");
+    bind(api.Quit, "Mix_Quit");
+    bind(api.OpenAudio, "Mix_OpenAudio");
+    bind(api.CloseAudio, "Mix_CloseAudio");
+    bind(api.LoadMUS, "Mix_LoadMUS");
+    bind(api.FreeMusic, "Mix_FreeMusic");
+    bind(api.PlayMusic, "Mix_PlayMusic");
+    bind(api.HaltMusic, "Mix_HaltMusic");
+    bind(api.PlayingMusic, "Mix_PlayingMusic");
+    bind(api.PausedMusic, "Mix_PausedMusic");
+    bind(api.HookMusicFinished, "Mix_HookMusicFinished");
+    return complete ? &api : nullptr;
+}
+
+// Null when the library cannot be had: then there is no sound, as without a sound card.
+const TSdlApi* Sdl() {
+    static const TSdlApi* api = LoadSdl();
+    return api;
+}
+
+// What the sound library last said went wrong, or why there is none.
+std::string SdlError() {
+    return Sdl() ? std::string(Sdl()->GetError()) : "SDL2_mixer cannot be loaded";
+}
 
 std::mutex HookLock;
 std::shared_ptr<TMediaPlayer::TState>* Current = nullptr; // the state of the last play
@@ -63,7 +125,7 @@ void HaltCurrent(TMPNotifyValues value) {
         state = *Current;
         state->Halting = true;
     }
-    Mix_HaltMusic(); // the hook reports the play on this thread
+    Sdl()->HaltMusic(); // the hook reports the play on this thread
     std::lock_guard lock(HookLock);
     state->Halting = false;
     if (state->Armed)
@@ -85,10 +147,10 @@ void QuietAlsa() {
 }
 
 bool TryOpenAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (Sdl()->InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (Sdl()->OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) {
+        Sdl()->QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     return true;
@@ -102,17 +164,21 @@ bool EnsureAudio() {
     if (AudioFailed)
         return false;
     QuietAlsa();
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "imagesaver");
-    Mix_Init(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_MID);
+    if (!Sdl()) {
+        AudioFailed = true;
+        return false;
+    }
+    Sdl()->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl()->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "imagesaver");
+    Sdl()->Init(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_MID);
     if (!TryOpenAudio()) {
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        Sdl()->SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         if (!TryOpenAudio()) {
             AudioFailed = true;
             return false;
         }
     }
-    Mix_HookMusicFinished(MusicFinished);
+    Sdl()->HookMusicFinished(MusicFinished);
     AudioOpen = true;
     return true;
 }
@@ -122,20 +188,22 @@ bool EnsureAudio() {
 std::string MusicFileProblem(const std::string& fileName) {
     if (!AudioOpen && !AudioFailed) {
         QuietAlsa();
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        Mix_Init(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_MID);
-        if (TryOpenAudio())
+        if (Sdl()) {
+            Sdl()->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            Sdl()->SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+            Sdl()->Init(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_MID);
+        }
+        if (Sdl() && TryOpenAudio())
             AudioOpen = true;
         else
             AudioFailed = true;
     }
     if (!AudioOpen)
-        return "no audio output to try it on: " + std::string(SDL_GetError());
-    Mix_Music* music = Mix_LoadMUS(fileName.c_str());
+        return "no audio output to try it on: " + SdlError();
+    Mix_Music* music = Sdl()->LoadMUS(fileName.c_str());
     if (!music)
-        return Mix_GetError();
-    Mix_FreeMusic(music);
+        return SdlError();
+    Sdl()->FreeMusic(music);
     return {};
 }
 
@@ -156,10 +224,10 @@ TMediaPlayer::~TMediaPlayer() {
 void TMediaPlayer::Open() {
     Close();
     if (!EnsureAudio())
-        throw std::runtime_error("No audio device: " + std::string(SDL_GetError()));
-    Mix_Music* music = Mix_LoadMUS(FileName.c_str());
+        throw std::runtime_error("No audio device: " + SdlError());
+    Mix_Music* music = Sdl()->LoadMUS(FileName.c_str());
     if (!music)
-        throw std::runtime_error("Cannot open \"" + FileName + "\": " + Mix_GetError());
+        throw std::runtime_error("Cannot open \"" + FileName + "\": " + SdlError());
     FState->Music = music;
 }
 
@@ -175,7 +243,7 @@ bool TMediaPlayer::Play() {
         FState->Armed = true;
         FState->Halting = false;
     }
-    if (Mix_PlayMusic(FState->Music, 0) != 0) {
+    if (Sdl()->PlayMusic(FState->Music, 0) != 0) {
         std::lock_guard lock(HookLock);
         FState->Armed = false;
         return false;
@@ -193,8 +261,8 @@ TMPModes TMediaPlayer::Mode() const {
         armed = FState->Armed;
         ours = Current && *Current == FState;
     }
-    if (ours && armed && Mix_PlayingMusic())
-        return Mix_PausedMusic() ? TMPModes::mpPaused : TMPModes::mpPlaying;
+    if (ours && armed && Sdl()->PlayingMusic())
+        return Sdl()->PausedMusic() ? TMPModes::mpPaused : TMPModes::mpPlaying;
     return TMPModes::mpStopped;
 }
 
@@ -210,7 +278,7 @@ void TMediaPlayer::Stop() {
 void TMediaPlayer::Close() {
     Stop();
     if (FState->Music) {
-        Mix_FreeMusic(FState->Music);
+        Sdl()->FreeMusic(FState->Music);
         FState->Music = nullptr;
     }
 }
@@ -218,10 +286,10 @@ void TMediaPlayer::Close() {
 void ShutdownMediaAudio() {
     if (!AudioOpen)
         return;
-    Mix_HookMusicFinished(nullptr);
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl()->HookMusicFinished(nullptr);
+    Sdl()->CloseAudio();
+    Sdl()->Quit();
+    Sdl()->QuitSubSystem(SDL_INIT_AUDIO);
     AudioOpen = false;
 }
 

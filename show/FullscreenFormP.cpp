@@ -50,6 +50,8 @@ void TFullscreenForm::FormShow() {
     if (!Runner) {
         Runner = std::make_unique<TRunSkivoscreen>(this, false);
         CreateMonitorShows();
+        for (TRunSkivoscreen* r : Runners())
+            r->PrepareFirstPicture();
     } else {
         for (TRunSkivoscreen* r : Runners())
             if (r->Viewer)

@@ -52,6 +52,11 @@ public:
     // With the Prefetch setting: chooses the next picture now and prepares it on a worker
     // while the current one stands.
     void PlanNextPicture();
+    // Once the control has its final place in a shown window: chooses the first picture and
+    // prepares it at once, whatever the Prefetch setting, and lets the first tick come as soon
+    // as it is ready instead of at the fixed 100 ms. The window opening and the decoding then
+    // overlap, and nothing waits on a timer that no longer has a reason to wait.
+    void PrepareFirstPicture();
     // True when the picture loaded; throws when the scrambled file cannot be read.
     bool LoadScrambledPicture(const std::string& fileName);
     // The control takes this part of its form (client coordinates) instead of all of it.
@@ -111,6 +116,7 @@ private:
     pic::TDecodedPicture DecodeChosen(const std::string& path);
     // The caption's part naming one picture.
     std::string CaptionName(const std::string& path) const;
+    void RequestPlanned(bool urgent);
 
     TShowForm* FOwner = nullptr;
     TShuffleRound FShuffle{platform::Random};
@@ -124,6 +130,8 @@ private:
     // The partner the planned picture would take, prepared on a worker of its own; -1: none.
     int FPlannedPartner = -1;
     pic::TPrefetcher FPartnerPrefetcher;
+    // The first picture is being prepared: the timer only looks whether it is ready.
+    bool FFirstPending = false;
     uint32_t FMotionStart = 0;
     uint32_t FMotionLength = 0;
     std::string FShownPicture;

@@ -126,6 +126,13 @@ void TRunSkivoscreen::ApplySettings() {
 }
 
 void TRunSkivoscreen::ShowTimerTick() {
+    if (FFirstPending) {
+        // The timer stays armed at its short interval until the worker is done, so the window
+        // keeps answering input and painting meanwhile.
+        if (!FPrefetcher.Idle())
+            return;
+        FFirstPending = false;
+    }
     ShowTimer.SetEnabled(false);
     // Seconds to milliseconds; an interval below 0 never fires, like 0, and one beyond the
     // timer's range waits as long as it can.
@@ -236,9 +243,26 @@ int TRunSkivoscreen::ChooseIndex() {
 void TRunSkivoscreen::PlanNextPicture() {
     FPlannedIndex = -1;
     FPlannedPartner = -1;
+    if (settings::ExtraSetting.Prefetch)
+        RequestPlanned(false);
+}
+
+void TRunSkivoscreen::PrepareFirstPicture() {
+    FPlannedIndex = -1;
+    FPlannedPartner = -1;
+    if (!ShowTimer.Enabled() || PicturesTaken > 0)
+        return;
+    RequestPlanned(true);
+    if (FPlannedIndex < 0)
+        return;
+    FFirstPending = true;
+    ShowTimer.SetInterval(5);
+    ShowTimer.SetEnabled(true);
+}
+
+void TRunSkivoscreen::RequestPlanned(bool urgent) {
     const settings::TStringList& list = Pictures();
-    if (!settings::ExtraSetting.Prefetch || list.empty() || !Viewer ||
-        settings::SaverSetting.ImageEncrypt)
+    if (list.empty() || !Viewer || settings::SaverSetting.ImageEncrypt)
         return;
     try {
         FPlannedIndex = ChooseIndex();
@@ -246,7 +270,7 @@ void TRunSkivoscreen::PlanNextPicture() {
             return;
         Viewer->Prefetcher = &FPrefetcher;
         const std::string& next = list[size_t(FPlannedIndex)];
-        FPrefetcher.Request(Viewer->PrefetchKeyFor(next));
+        FPrefetcher.Request(Viewer->PrefetchKeyFor(next), urgent);
         // Its partner, should it be a portrait, is chosen now too and prepared beside it; one
         // that is not needed comes next.
         if (PairingPossible()) {
@@ -256,6 +280,7 @@ void TRunSkivoscreen::PlanNextPicture() {
         }
     } catch (...) {
         // Without a worker the next tick loads the picture itself.
+        FPlannedIndex = -1;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +30,11 @@ TEST_F(E2EShowTest, FirstPictureCoversTheScreenPixelForPixel) {
     gfx::Bitmap screen = X.Grab();
     for (auto [x, y] : {std::pair{0, 0}, {ScreenW - 1, ScreenH - 1}, {ScreenW / 2, 5}})
         EXPECT_EQ(screen.Pixel(x, y), 0u) << x << "," << y;
+    // A show without music never loads the sound library and all it brings along.
+    std::ifstream maps("/proc/" + std::to_string(show->Pid()) + "/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
+    EXPECT_NE(mapped.find("libjpeg"), std::string::npos);
+    EXPECT_EQ(mapped.find("libSDL2"), std::string::npos);
     X.XDo("key a");
     EXPECT_EQ(show->WaitExit(), 0);
 }

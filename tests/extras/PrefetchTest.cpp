@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 
 using namespace extrastest;
 
@@ -132,33 +133,46 @@ TEST_F(PrefetchTest, ShowShowsTheSamePicturesWithAndWithoutIt) {
             WriteJpegWithApp1(path, picture, ExifBlock(1 + 3 * i));
             settings::SaverSetting.PictureList->push_back(path);
         }
-        std::vector<gfx::Bitmap> shown[2];
-        int paired = 0;
-        for (int prefetch = 0; prefetch < 2; ++prefetch) {
-            settings::ExtraSetting.Prefetch = prefetch != 0;
+        // Without the setting, with it, and the first picture alone prepared as a shown
+        // window does it (whatever the setting); a prepared picture's partner comes with it.
+        const struct {
+            bool Prefetch, First;
+            int Hits;
+        } modes[] = {{false, false, 0}, {true, false, 4}, {false, true, 1}, {true, true, 5}};
+        std::vector<gfx::Bitmap> shown[std::size(modes)];
+        for (size_t m = 0; m < std::size(modes); ++m) {
+            settings::ExtraSetting.Prefetch = modes[m].Prefetch;
             platform::RandSeed(5);
             show::TRunSkivoscreen driver(nullptr, false);
             driver.Viewer->SetBounds(0, 0, 64, 48);
+            if (modes[m].First)
+                driver.PrepareFirstPicture();
+            int paired = 0;
             for (int tick = 0; tick < 5; ++tick) {
-                driver.ShowTimerTick();
                 auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                // The timer's calls: the first picture's ticks wait while it is being prepared.
+                const int taken = driver.PicturesTaken;
+                do
+                    driver.ShowTimerTick();
+                while (driver.PicturesTaken == taken && std::chrono::steady_clock::now() < end);
                 while (driver.Viewer->Running() && std::chrono::steady_clock::now() < end)
                     platform::WaitForMessages(5);
                 ASSERT_FALSE(driver.Viewer->Running());
-                shown[prefetch].push_back(driver.Viewer->Picture().Bitmap());
+                shown[m].push_back(driver.Viewer->Picture().Bitmap());
                 paired += !driver.CurrentPartner.empty();
             }
-            if (prefetch) {
-                // Every tick after the first found its picture prepared.
+            EXPECT_EQ(paired, pairs ? 5 : 0) << "mode " << m;
+            if (modes[m].Hits > 0) {
                 ASSERT_NE(driver.Viewer->Prefetcher, nullptr);
-                EXPECT_EQ(driver.Viewer->Prefetcher->Hits(), 4);
-                EXPECT_EQ(driver.PreparedPartners(), pairs ? 4 : 0);
+                EXPECT_EQ(driver.Viewer->Prefetcher->Hits(), modes[m].Hits) << "mode " << m;
+                EXPECT_EQ(driver.PreparedPartners(), pairs ? modes[m].Hits : 0) << "mode " << m;
             }
         }
-        EXPECT_EQ(paired, pairs ? 10 : 0);
-        ASSERT_EQ(shown[0].size(), shown[1].size());
-        for (size_t i = 0; i < shown[0].size(); ++i)
-            EXPECT_TRUE(shown[0][i] == shown[1][i]) << "tick " << i;
+        for (size_t m = 1; m < std::size(modes); ++m) {
+            ASSERT_EQ(shown[0].size(), shown[m].size());
+            for (size_t i = 0; i < shown[0].size(); ++i)
+                EXPECT_TRUE(shown[0][i] == shown[m][i]) << "mode " << m << ", tick " << i;
+        }
     }
 }
 
