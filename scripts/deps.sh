@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   ffmpeg
   libxrandr-dev x11-xserver-utils
+  libjpeg-turbo-progs
   libxss-dev libxtst-dev libsystemd-dev openbox tint2 xfwm4 xfconf dbus-daemon xscreensaver
   xscreensaver-data dpkg-dev lintian fakeroot file librsvg2-bin
   pulseaudio pulseaudio-utils
