@@ -6,21 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "XTestSupport.h"
+
 #include <string>
 #include <unistd.h>
-
-namespace {
-// The program built beside this benchmark (build/bench/.. -> build/app/imagesaver).
-std::string BenchBinary() {
-    char path[4096] = {};
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string self(path, n > 0 ? size_t(n) : 0);
-    return self.substr(0, self.rfind('/')) + "/../app/imagesaver";
-}
-} // namespace
-
-#define IMAGESAVER_BINARY BenchBinary()
-#include "tests/e2e/XTestSupport.h"
 
 #include <fstream>
 #include <sstream>
