@@ -29,6 +29,15 @@ struct Rect {
         return {std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right),
                 std::min(Bottom, o.Bottom)};
     }
+    // The smallest rectangle that holds both; an empty one adds nothing.
+    Rect Unite(const Rect& o) const {
+        if (o.IsEmpty())
+            return *this;
+        if (IsEmpty())
+            return o;
+        return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right),
+                std::max(Bottom, o.Bottom)};
+    }
     bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
     friend bool operator==(const Rect&, const Rect&) = default;
 };

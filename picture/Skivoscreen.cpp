@@ -36,15 +36,6 @@ void TPicture::Clear() {
 
 namespace {
 
-gfx::Rect Unite(const gfx::Rect& a, const gfx::Rect& b) {
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
-}
-
 bool Covers(const gfx::Rect& outer, const gfx::Rect& inner) {
     return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
            inner.Bottom <= outer.Bottom;
@@ -249,7 +240,7 @@ void TCustomSkivoscreen::InvalidatePictureArea(gfx::Rect r) {
     }
     gfx::Rect inside = r.Intersect(ClientRect());
     if (!inside.IsEmpty())
-        FDirty = Unite(FDirty, inside);
+        FDirty = FDirty.Unite(inside);
     if (!FDestroying && FHost && !r.IsEmpty())
         FHost->InvalidateArea(r.Offset(FLeft, FTop));
 }

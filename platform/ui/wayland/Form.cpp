@@ -31,15 +31,6 @@ constexpr size_t MostBuffers = 3;
 // A compositor sizes a new surface within a few round trips.
 constexpr int ConfigureTries = 20;
 
-gfx::Rect Union(const gfx::Rect& a, const gfx::Rect& b) {
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
-}
-
 struct TBuffer {
     wl_buffer* Buffer = nullptr;
     uint8_t* Data = nullptr;
@@ -189,7 +180,7 @@ struct TForm::TSurface::TOutputSurface {
         Back->Busy = true;
         for (auto& b : Buffers)
             if (b.get() != Back)
-                b->Stale = Union(b->Stale, Damage);
+                b->Stale = b->Stale.Unite(Damage);
         Front = Back;
         Back = nullptr;
         Damage = {};
@@ -333,7 +324,7 @@ bool TForm::TSurface::Create(bool allOutputs) {
 }
 
 void TForm::TSurface::Invalidate(const gfx::Rect& area) {
-    FInvalid = Union(FInvalid, area.Intersect({0, 0, FWidth, FHeight}));
+    FInvalid = FInvalid.Unite(area.Intersect({0, 0, FWidth, FHeight}));
 }
 
 gfx::Rect TForm::TSurface::TakeInvalid() {
@@ -353,7 +344,7 @@ void TForm::TSurface::Fill(const gfx::Rect& area, uint32_t bgrx) {
             auto* p = reinterpret_cast<uint32_t*>(b->Data + size_t(y) * size_t(b->Stride)) + d.Left;
             std::fill(p, p + d.Width(), bgrx);
         }
-        s->Damage = Union(s->Damage, d);
+        s->Damage = s->Damage.Unite(d);
     }
 }
 
@@ -372,7 +363,7 @@ void TForm::TSurface::Put(const gfx::Bitmap& src, int srcX, int srcY, const gfx:
             gfx::WidenToBgrx(src.ScanLine(by + y) + size_t(bx) * 3,
                              b->Data + size_t(d.Top + y) * size_t(b->Stride) + size_t(d.Left) * 4,
                              size_t(d.Width()));
-        s->Damage = Union(s->Damage, d);
+        s->Damage = s->Damage.Unite(d);
     }
 }
 
