@@ -139,7 +139,7 @@ std::vector<uint8_t> MakeGenericCmykProfile() {
     return written ? SaveProfile(p.get()) : std::vector<uint8_t>{};
 }
 
-cmsUInt32Number LcmsFormat(PixelLayout layout, cmsColorSpaceSignature space) {
+cmsUInt32Number LcmsFormat(PixelLayout layout, cmsUInt32Number space) {
     const bool gray = space == cmsSigGrayData;
     switch (layout) {
     case PixelLayout::Bgr:
@@ -161,7 +161,7 @@ size_t BytesPerPixel(PixelLayout layout) {
     return layout == PixelLayout::Bgr ? 3 : 4;
 }
 
-bool LayoutFits(PixelLayout layout, cmsColorSpaceSignature space, bool gray) {
+bool LayoutFits(PixelLayout layout, cmsUInt32Number space, bool gray) {
     const bool cmyk = layout == PixelLayout::Cmyk || layout == PixelLayout::CmykInverted;
     if (space == cmsSigCmykData)
         return cmyk;
@@ -435,7 +435,8 @@ std::shared_ptr<const ColorTransform> MakeTransform(const SourceColor& source,
         TraceUnusable("unreadable ICC profile (" + std::to_string(icc.size()) + " bytes)");
         return nullptr;
     }
-    const cmsColorSpaceSignature space = cmsGetColorSpace(src.get());
+    // A plain number: a damaged profile names colour spaces the enumeration does not have.
+    const cmsUInt32Number space = cmsGetColorSpace(src.get());
     if (!LayoutFits(srcLayout, space, gray)) {
         TraceUnusable("the profile's colour space does not fit the picture's pixels");
         return nullptr;

@@ -2,7 +2,9 @@
 #include "base/Sanitizers.h"
 #include "gfx/CodecFixtures.h"
 #include "gfx/Codecs.h"
+#include "gfx/ColorProfile.h"
 #include "gfx/Heif.h"
+#include "gfx/Webp.h"
 #include "platform/DirSearch.h"
 #include "platform/IniFile.h"
 #include "settings/SettingsFixture.h"
@@ -188,6 +190,27 @@ TEST_F(FuzzFindingsSettings, TheSampleSaverSurvivesASaveUnchanged) {
     settings::SaverSetting.TempImageFile = settings::ProgramDir + "tempimagefile";
     settings::LoadSettings();
     EXPECT_EQ(Record(), loaded);
+}
+
+// An embedded profile that names a colour space lcms2 has no name for was kept in a variable
+// of lcms2's enumeration, whose values it cannot hold. Such a profile is unusable: the
+// picture is shown as decoded, whether it decodes at all or is refused.
+TEST(FuzzFindings, AProfileNamingAnUnknownColourSpaceLeavesThePictureUnconverted) {
+    const std::string bytes = testsupport::ReadFile(
+        std::string(IMAGESAVER_SOURCE_DIR) +
+        "/tests/reliability/fixtures/webp-profile-names-an-unknown-colour-space.webp");
+    ASSERT_FALSE(bytes.empty());
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    gfx::ColorOptions managed;
+    managed.Manage = true;
+    try {
+        gfx::Bitmap plain = gfx::DecodeWebp(data, bytes.size(), gfx::RGB(1, 2, 3));
+        EXPECT_TRUE(gfx::DecodeWebpProfiled(data, bytes.size(), gfx::RGB(1, 2, 3), managed) ==
+                    plain);
+    } catch (const std::runtime_error&) {
+        EXPECT_THROW(gfx::DecodeWebpProfiled(data, bytes.size(), gfx::RGB(1, 2, 3), managed),
+                     std::runtime_error);
+    }
 }
 
 } // namespace
