@@ -25,7 +25,10 @@ namespace {
 // What a random choice avoids, strictest first: the picture just shown and the pictures other
 // shows have on screen. Each rule is let go only when nothing is left under it, the one
 // against showing a picture twice at once first.
-constexpr std::pair<bool, bool> Rules[] = {{true, true}, {true, false}, {false, false}};
+struct TRule {
+    bool AvoidPrevious, AvoidElsewhere;
+};
+constexpr TRule Rules[] = {{true, true}, {true, false}, {false, false}};
 
 const settings::TStringList& Pictures() {
     static const settings::TStringList none;
@@ -191,15 +194,15 @@ bool TRunSkivoscreen::Eligible(const std::string& path, bool avoidPrevious,
 int TRunSkivoscreen::ChooseRandomIndex() {
     const settings::TStringList& list = Pictures();
     const int count = int(list.size());
-    for (auto [avoidPrevious, avoidElsewhere] : Rules) {
+    for (const TRule& rule : Rules) {
         if (std::none_of(list.begin(), list.end(), [&](const std::string& p) {
-                return Eligible(p, avoidPrevious, avoidElsewhere);
+                return Eligible(p, rule.AvoidPrevious, rule.AvoidElsewhere);
             }))
             continue;
         int index = 0;
         do
             index = platform::Random(count);
-        while (!Eligible(list[size_t(index)], avoidPrevious, avoidElsewhere));
+        while (!Eligible(list[size_t(index)], rule.AvoidPrevious, rule.AvoidElsewhere));
         return index;
     }
     return -1;
@@ -222,9 +225,9 @@ int TRunSkivoscreen::ChooseIndex() {
         if (!ShownElsewhere && !FTrying)
             return FShuffle.Next(list);
         index = -1;
-        for (auto [avoidPrevious, avoidElsewhere] : Rules) {
+        for (const TRule& rule : Rules) {
             index = FShuffle.Next(list, [&](int i) {
-                return !Eligible(list[size_t(i)], avoidPrevious, avoidElsewhere);
+                return !Eligible(list[size_t(i)], rule.AvoidPrevious, rule.AvoidElsewhere);
             });
             if (index >= 0)
                 break;
