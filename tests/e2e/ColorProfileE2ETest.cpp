@@ -23,21 +23,6 @@ namespace {
 
 constexpr int MonitorW = 640, MonitorH = 480;
 
-// Where lcms2 itself puts colour of the ProPhoto picture on a display with the given profile.
-gfx::TColor Converted(gfx::TColor raw, const Bytes& display) {
-    const Bytes source = ProPhoto();
-    cmsHPROFILE in = cmsOpenProfileFromMem(source.data(), cmsUInt32Number(source.size()));
-    cmsHPROFILE out = cmsOpenProfileFromMem(display.data(), cmsUInt32Number(display.size()));
-    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
-    const uint8_t rgb[3] = {gfx::GetRValue(raw), gfx::GetGValue(raw), gfx::GetBValue(raw)};
-    uint8_t result[3];
-    cmsDoTransform(t, rgb, result, 1);
-    cmsDeleteTransform(t);
-    cmsCloseProfile(in);
-    cmsCloseProfile(out);
-    return gfx::RGB(result[0], result[1], result[2]);
-}
-
 bool Near(gfx::TColor a, gfx::TColor b) {
     for (int shift : {0, 8, 16})
         if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 2)
@@ -94,7 +79,8 @@ TEST_F(E2EColorProfileTest, EachMonitorShowsThePhotoInItsOwnProfile) {
         gfx::TColor Left, Right;
     };
     const Case cases[] = {
-        {"on by default", "", Converted(Raw, AdobeRgb()), Converted(Raw, DisplayP3())},
+        {"on by default", "", LcmsConverted(Raw, ProPhoto(), AdobeRgb()),
+         LcmsConverted(Raw, ProPhoto(), DisplayP3())},
         {"off", "[Extra]\nColorManagement=0\n", Raw, Raw},
     };
     for (const Case& c : cases) {

@@ -20,21 +20,6 @@ using namespace testsupport::icc;
 
 constexpr int W = 64, H = 48;
 
-// The colour lcms2 itself gives the ProPhoto picture's decoded colour in sRGB.
-gfx::TColor InSrgb(gfx::TColor raw) {
-    const Bytes source = ProPhoto();
-    cmsHPROFILE in = cmsOpenProfileFromMem(source.data(), cmsUInt32Number(source.size()));
-    cmsHPROFILE out = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
-    const uint8_t rgb[3] = {gfx::GetRValue(raw), gfx::GetGValue(raw), gfx::GetBValue(raw)};
-    uint8_t result[3];
-    cmsDoTransform(t, rgb, result, 1);
-    cmsDeleteTransform(t);
-    cmsCloseProfile(in);
-    cmsCloseProfile(out);
-    return gfx::RGB(result[0], result[1], result[2]);
-}
-
 int Distance(gfx::TColor a, gfx::TColor b) {
     int most = 0;
     for (int shift : {0, 8, 16})
@@ -52,7 +37,7 @@ TEST(ColorExport, PhotosAreConvertedUnlessTheSettingIsOff) {
     std::ofstream(photo, std::ios::binary)
         .write(reinterpret_cast<const char*>(tagged.data()), std::streamsize(tagged.size()));
     const gfx::TColor raw = gfx::LoadJpeg(photo).Pixel(W / 2, H / 2);
-    const gfx::TColor converted = InSrgb(raw);
+    const gfx::TColor converted = LcmsConverted(raw, ProPhoto());
     ASSERT_GT(Distance(raw, converted), 8);
 
     const std::string program = tmp.MakeDir("saver") + "Test";

@@ -2,6 +2,8 @@
 // Colour profiles made with lcms2 from their published primaries, white points and curves, and
 // JPEG files that carry one, for the tests of colour management.
 
+#include "gfx/Bitmap.h"
+
 #include <lcms2.h>
 
 #include <algorithm>
@@ -75,6 +77,23 @@ inline Bytes WithJpegProfile(const Bytes& jpeg, const Bytes& icc, bool dropAdobe
     }
     out.insert(out.end(), jpeg.begin() + long(pos), jpeg.end());
     return out;
+}
+
+// The colour lcms2 itself gives raw, a colour of a picture in source, on a display with the
+// profile target (empty: sRGB), perceptual as the program converts.
+inline gfx::TColor LcmsConverted(gfx::TColor raw, const Bytes& source, const Bytes& target = {}) {
+    cmsHPROFILE in = cmsOpenProfileFromMem(source.data(), cmsUInt32Number(source.size()));
+    cmsHPROFILE out = target.empty()
+                          ? cmsCreate_sRGBProfile()
+                          : cmsOpenProfileFromMem(target.data(), cmsUInt32Number(target.size()));
+    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    const uint8_t rgb[3] = {gfx::GetRValue(raw), gfx::GetGValue(raw), gfx::GetBValue(raw)};
+    uint8_t result[3];
+    cmsDoTransform(t, rgb, result, 1);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    return gfx::RGB(result[0], result[1], result[2]);
 }
 
 } // namespace testsupport::icc
