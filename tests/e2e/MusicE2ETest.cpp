@@ -139,6 +139,18 @@ protected:
             std::map<std::string, std::string>{{"PULSE_SERVER", pulse.Server()}});
     }
 
+    // Waits until the recording holds a high tone followed by windows windows of anything
+    // else (the list played through, then silence); false after 20 s.
+    static bool WaitPastLastHigh(const std::string& rec, size_t windows) {
+        return WaitFor(
+            [&] {
+                std::string heard = Classify(ReadSamples(rec));
+                size_t h = heard.rfind('H');
+                return h != std::string::npos && heard.size() > h + windows;
+            },
+            20000);
+    }
+
     TXvfb X{640, 480};
     TSaverFolder Saver;
 };
@@ -155,14 +167,7 @@ TEST_F(E2EMusicTest, TheListPlaysInOrderThenFallsSilent) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto show = StartShow(pulse.Server());
     // Both files, the poll's second of lateness at most between them, then silence.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::string heard = Classify(ReadSamples(rec));
-            size_t h = heard.rfind('H');
-            return h != std::string::npos && heard.size() > h + 15;
-        },
-        20000))
-        << Classify(ReadSamples(rec));
+    ASSERT_TRUE(WaitPastLastHigh(rec, 15)) << Classify(ReadSamples(rec));
     EXPECT_TRUE(show->Running()) << "the show must outlive its music";
     std::string heard = Classify(ReadSamples(rec));
     size_t firstLow = heard.find('L'), lastLow = heard.rfind('L');
@@ -239,14 +244,7 @@ TEST_F(E2EMusicTest, AFolderOfMusicPlaysItsFilesInNameOrderSubfoldersAfter) {
     auto recorder = Record(pulse, rec);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto show = StartShow(pulse.Server());
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::string heard = Classify(ReadSamples(rec));
-            size_t h = heard.rfind('H');
-            return h != std::string::npos && heard.size() > h + 10;
-        },
-        20000))
-        << Classify(ReadSamples(rec));
+    ASSERT_TRUE(WaitPastLastHigh(rec, 10)) << Classify(ReadSamples(rec));
     // The folder's own file first, then the subfolder's; the picture is never played.
     std::string heard = Classify(ReadSamples(rec));
     size_t lastLow = heard.rfind('L'), firstHigh = heard.find('H');
