@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "XTestSupport.h"
+#include "support/XTestSupport.h"
 
 #include <string>
 #include <unistd.h>

@@ -12,7 +12,7 @@
 // in the same run, against the same anchors.
 
 #include "BenchSupport.h"
-#include "XTestSupport.h"
+#include "support/XTestSupport.h"
 #include "tests/support/JpegWriter.h"
 
 #include <chrono>

@@ -1,9 +1,9 @@
 // --check on the real program: a saver of its own with pictures and music of every kind of
 // fault, and what the check says of each file.
 
-#include "app/RunProgram.h"
 #include "gfx/Codecs.h"
 #include "support/JpegWriter.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 #include "support/Tones.h"
 

@@ -1,8 +1,8 @@
 // The real program, copied under a saver's name into a folder of its own.
 
-#include "RunProgram.h"
 #include "platform/InstanceLock.h"
 #include "support/LockHolder.h"
+#include "support/RunProgram.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
@@ -205,7 +205,7 @@ TEST_F(EndToEnd, DumpListsTheRecordInOrderWithMovedPicturesFound) {
                                                     "Website",
                                                     "ScrEmail",
                                                     "MediaPlayerMp3"};
-    // The [Extra] section's keys follow the record; the extras tests check them.
+    // The [Extra] section's keys follow the record; tests/settings checks them.
     std::erase_if(names, [](const std::string& n) { return n.rfind("Extra.", 0) == 0; });
     EXPECT_EQ(names, expectedNames);
 

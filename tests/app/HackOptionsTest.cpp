@@ -2,8 +2,8 @@
 // with the xscreensaver description we ship.
 
 #include "app/HackOptions.h"
-#include "RunProgram.h"
 #include "app/HackMode.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the links handed to the desktop's opener.
 #include <gtest/gtest.h>
 
-#include "e2e/XTestSupport.h"
+#include "support/XTestSupport.h"
 
 #include "dialog/ImageConfigFormPBackground.h"
 #include "dialog/ImageConfigFormPLogic.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog/ImageConfigFormPControls.h"
-#include "e2e/XTestSupport.h"
+#include "support/XTestSupport.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Tooltip.H>

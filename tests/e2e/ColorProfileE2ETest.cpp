@@ -3,10 +3,10 @@
 // GoogleTest before the X headers, whose macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
 
-#include "XTestSupport.h"
 #include "gfx/Codecs.h"
 #include "support/ColorProfiles.h"
 #include "support/JpegWriter.h"
+#include "support/XTestSupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

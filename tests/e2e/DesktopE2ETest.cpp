@@ -1,7 +1,7 @@
 // The real program on desktops as users have them: under a window manager with a panel, under
 // the real xscreensaver daemon, and when the desktop is taken away under it (the process
 // killed, the X server gone, the window destroyed).
-#include "OnePictureShow.h"
+#include "support/OnePictureShow.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/dpms.h>

@@ -2,7 +2,7 @@
 // GoogleTest before the X headers, whose macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
 
-#include "XTestSupport.h"
+#include "support/XTestSupport.h"
 
 #include <cstdlib>
 #include <string>

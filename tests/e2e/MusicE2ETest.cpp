@@ -2,8 +2,8 @@
 // a null sink whose monitor the test records.
 #include <gtest/gtest.h>
 
-#include "XTestSupport.h"
 #include "support/Tones.h"
+#include "support/XTestSupport.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The real program under a private X server: what a user sees and how a show ends.
-#include "OnePictureShow.h"
+#include "support/OnePictureShow.h"
 
 #include <X11/Xatom.h>
 

@@ -1,7 +1,7 @@
 // The idle watcher on a private X server with a private session bus: the real program watches
 // and starts the real program's show; a client's screen-saver suspension, a D-Bus inhibition
 // and logind's lock and sleep (from a stand-in on a second private bus) keep it off.
-#include "OnePictureShow.h"
+#include "support/OnePictureShow.h"
 #include "support/TempFolder.h"
 
 #include <X11/Xatom.h>

@@ -1,4 +1,4 @@
-#include "CodecFixtures.h"
+#include "support/CodecFixtures.h"
 
 #include "gfx/Codecs.h"
 

@@ -2,7 +2,7 @@
 // as lcms2 itself converts the decoded pixels; pictures without a profile, or in sRGB, keep
 // their decoded bytes; a damaged profile leaves the picture as decoded and says so in the trace.
 
-#include "CodecFixtures.h"
+#include "support/CodecFixtures.h"
 #include "support/ColorProfiles.h"
 #include "support/TempFolder.h"
 

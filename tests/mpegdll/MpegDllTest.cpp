@@ -1,6 +1,6 @@
 // The decoder library through its C interface, loaded the way the player component loads it.
-#include "mpegdll/ChordFixture.h"
 #include "platform/DynamicLibrary.h"
+#include "support/ChordFixture.h"
 #include "support/TempFolder.h"
 #include "support/Tones.h"
 

@@ -1,7 +1,7 @@
 // Every effect number through the real frame composition: the ends of a transition show the
 // two pictures, and random effects repeat for a seed.
 
-#include "TestPictures.h"
+#include "support/TestPictures.h"
 
 #include "picture/ComposeFrame.h"
 #include "picture/Effects.h"

@@ -1,8 +1,8 @@
 // The trace file: written only when IMAGESAVER_TRACE names it, with the pictures that failed and
 // the effects chosen. The variable is read once per process, so each case runs in a fresh child.
 
-#include "TestPictures.h"
 #include "support/TempFolder.h"
+#include "support/TestPictures.h"
 
 #include "picture/Skivoscreen.h"
 

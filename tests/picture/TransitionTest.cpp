@@ -2,7 +2,7 @@
 // table, manual driving, stopping, and the animation thread handing every frame to the main
 // thread.
 
-#include "TestPictures.h"
+#include "support/TestPictures.h"
 
 #include "picture/AnimateThread.h"
 #include "picture/Skivoscreen.h"

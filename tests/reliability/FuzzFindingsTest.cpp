@@ -1,14 +1,14 @@
 // Faults the fuzz targets (fuzz/) found, each kept here as a fixture of the ordinary suite.
 #include "base/Sanitizers.h"
-#include "gfx/CodecFixtures.h"
 #include "gfx/Codecs.h"
 #include "gfx/ColorProfile.h"
 #include "gfx/Heif.h"
 #include "gfx/Webp.h"
 #include "platform/DirSearch.h"
 #include "platform/IniFile.h"
-#include "settings/SettingsFixture.h"
+#include "support/CodecFixtures.h"
 #include "support/JpegWriter.h"
+#include "support/SettingsFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

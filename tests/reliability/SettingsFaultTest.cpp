@@ -3,7 +3,7 @@
 // settings file is afterwards byte for byte the old or the new content, keeps its permissions,
 // and no temporary file stays beside it.
 #include "base/Sanitizers.h"
-#include "settings/SettingsFixture.h"
+#include "support/SettingsFixture.h"
 
 #include <gtest/gtest.h>
 

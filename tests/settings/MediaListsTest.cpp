@@ -1,8 +1,8 @@
 #include "settings/MediaLists.h"
 #include "settings/ExtraSettings.h"
 
-#include "SettingsFixture.h"
 #include "platform/TextDecode.h"
+#include "support/SettingsFixture.h"
 
 #include <algorithm>
 #include <filesystem>

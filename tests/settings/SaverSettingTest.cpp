@@ -2,8 +2,8 @@
 
 #include "platform/DataFolder.h"
 
-#include "SettingsFixture.h"
 #include "support/ScopedEnv.h"
+#include "support/SettingsFixture.h"
 
 #include <random>
 #include <sys/stat.h>

@@ -1,7 +1,6 @@
 // The slideshow driver's choices, run headless (no window) with a seeded generator.
 #include <gtest/gtest.h>
 
-#include "extras/ExtrasFixtures.h"
 #include "gfx/Codecs.h"
 #include "platform/MainThread.h"
 #include "platform/Random.h"
@@ -10,6 +9,7 @@
 #include "settings/SaverSetting.h"
 #include "show/FullscreenFormP.h"
 #include "show/ScrambledPicture.h"
+#include "support/ExifPictures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -542,7 +542,7 @@ std::vector<std::string> WriteKinds(const std::string& dir, const char* kinds) {
         if (kind == 'x')
             std::ofstream(path) << "not a picture";
         else if (turned)
-            extrastest::WriteJpegWithApp1(path, picture, extrastest::ExifBlock(6));
+            exifpictures::WriteJpegWithApp1(path, picture, exifpictures::ExifBlock(6));
         else
             gfx::SaveBmp(picture, path);
         list.push_back(path);

@@ -8,7 +8,7 @@
 #include "show/FullscreenFormP.h"
 
 // Last: the X headers' macros (None, Bool, ...) clash with names above.
-#include "e2e/XTestSupport.h"
+#include "support/XTestSupport.h"
 
 namespace {
 

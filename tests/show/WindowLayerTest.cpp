@@ -13,7 +13,7 @@
 #include <sstream>
 
 // Last: the X headers' macros (None, Bool, ...) clash with names above.
-#include "e2e/XTestSupport.h"
+#include "support/XTestSupport.h"
 
 #include <X11/Xatom.h>
 

@@ -1,9 +1,9 @@
 // The show as a client of a real Wayland compositor (sway, headless): what covers the
 // outputs and what ends it.
-#include "SwaySupport.h"
+#include "support/SwaySupport.h"
 
-#include "picture/TestPictures.h"
 #include "platform/ui/wayland/WaylandDisplay.h"
+#include "support/TestPictures.h"
 
 using namespace xtest;
 using namespace waylandtest;

@@ -1,9 +1,9 @@
 // The idle watcher under a Wayland compositor (sway, headless): the compositor tells of
 // idleness, and the show the watcher starts is a client of it.
-#include "SwaySupport.h"
+#include "support/SwaySupport.h"
 
-#include "picture/TestPictures.h"
 #include "support/TempFolder.h"
+#include "support/TestPictures.h"
 
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"

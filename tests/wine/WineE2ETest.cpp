@@ -5,8 +5,8 @@
 // skipped otherwise.
 #include <gtest/gtest.h>
 
-#include "e2e/XTestSupport.h"
-#include "picture/TestPictures.h"
+#include "support/TestPictures.h"
+#include "support/XTestSupport.h"
 
 #include "platform/IniFile.h"
 

@@ -1,6 +1,6 @@
 // mpegdll.dll, loaded by its bare name from the program's folder as the player component loads
 // it, writes the same PCM files as the Linux library for the same MP3.
-#include "mpegdll/ChordFixture.h"
+#include "support/ChordFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // hack's settings page on its command line.
 #include <gtest/gtest.h>
 
-#include "e2e/XTestSupport.h"
+#include "support/XTestSupport.h"
 
 #include <grp.h>
 #include <pwd.h>

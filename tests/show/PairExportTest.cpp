@@ -1,9 +1,9 @@
 // Portrait pairs through --export: the frames of a small saver read back from PNG files, each
 // frame described by the colours met along its middle row.
 
-#include "app/RunProgram.h"
 #include "gfx/Codecs.h"
 #include "gfx/PngRead.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 // Bars filled with the picture itself: the picture stays as it is, the bars carry its
 // colours blurred and darkened, and a picture that fills the screen shows no trace of it.
 
-#include "ExtrasFixtures.h"
 #include "gfx/BlurredCover.h"
 #include "gfx/Codecs.h"
 #include "picture/Skivoscreen.h"
@@ -9,10 +8,11 @@
 #include "settings/ExtraSettings.h"
 #include "settings/SaverSetting.h"
 #include "show/FullscreenFormP.h"
+#include "support/ExifPictures.h"
 
 #include <gtest/gtest.h>
 
-using namespace extrastest;
+using namespace exifpictures;
 
 namespace {
 

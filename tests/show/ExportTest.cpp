@@ -1,9 +1,9 @@
 // --export on the real program: a small saver of its own, exported headless, and the frames
 // read back from the Y4M stream.
 
-#include "app/RunProgram.h"
 #include "gfx/Codecs.h"
 #include "show/ExportVideo.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 #include "support/Tones.h"
 

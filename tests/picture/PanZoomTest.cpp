@@ -2,13 +2,13 @@
 // carrying it into the next transition, and the show running it only when asked to.
 
 #include "picture/PanZoom.h"
-#include "ExtrasFixtures.h"
 #include "gfx/Codecs.h"
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
 #include "settings/ExtraSettings.h"
 #include "settings/SaverSetting.h"
 #include "show/FullscreenFormP.h"
+#include "support/ExifPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <cmath>
 #include <utility>
 
-using namespace extrastest;
+using namespace exifpictures;
 
 namespace {
 

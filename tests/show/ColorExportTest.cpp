@@ -1,11 +1,11 @@
 // Colour profiles through the long options: --export converts a photo's colours as its
 // saver's setting says (on unless turned off), --render always (it reads no settings file).
 
-#include "app/RunProgram.h"
 #include "gfx/Codecs.h"
 #include "gfx/PngRead.h"
 #include "support/ColorProfiles.h"
 #include "support/JpegWriter.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

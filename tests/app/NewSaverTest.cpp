@@ -1,6 +1,6 @@
 // Savers made from folders with --new-saver, run the way a user runs them.
 
-#include "app/RunProgram.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 #include "support/Tones.h"
 

@@ -1,15 +1,15 @@
 // Photos turned upright by their EXIF orientation, in the decoder and through the control,
 // and EXIF blocks that are broken in every way a file can break them.
 
-#include "ExtrasFixtures.h"
 #include "gfx/Codecs.h"
 #include "gfx/Exif.h"
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
+#include "support/ExifPictures.h"
 
 #include <gtest/gtest.h>
 
-using namespace extrastest;
+using namespace exifpictures;
 
 namespace {
 

@@ -1,16 +1,16 @@
 // JPEGs much larger than the control decode at a reduced scale that still covers the fitted
 // size, then fit as before: same size, nearly the same pixels, and off unless asked for.
 
-#include "ExtrasFixtures.h"
 #include "gfx/Codecs.h"
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
+#include "support/ExifPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using namespace extrastest;
+using namespace exifpictures;
 
 namespace {
 

@@ -2,7 +2,6 @@
 // setting asks for them, refused as before when it does not, listed from folders only then,
 // and bad files of each kind rejected without harm.
 
-#include "ExtrasFixtures.h"
 #include "gfx/Heif.h"
 #include "gfx/PngRead.h"
 #include "gfx/Tiff.h"
@@ -11,6 +10,7 @@
 #include "platform/MainThread.h"
 #include "settings/ExtraSettings.h"
 #include "settings/MediaLists.h"
+#include "support/ExifPictures.h"
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
@@ -21,7 +21,7 @@
 #include <cstring>
 #include <functional>
 
-using namespace extrastest;
+using namespace exifpictures;
 
 namespace {
 

@@ -4,8 +4,8 @@
 // GoogleTest before the X headers, whose macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
 
-#include "XTestSupport.h"
-#include "picture/TestPictures.h"
+#include "support/TestPictures.h"
+#include "support/XTestSupport.h"
 
 namespace xtest {
 

@@ -5,9 +5,9 @@
 // GoogleTest before the X headers, whose macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
 
-#include "e2e/XTestSupport.h"
 #include "gfx/PngRead.h"
 #include "support/TempFolder.h"
+#include "support/XTestSupport.h"
 
 #include <pwd.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Pictures for the extras tests: JPEG files with an EXIF block put in by hand, so each
+// Pictures for the picture-handling tests: JPEG files with an EXIF block put in by hand, so each
 // orientation, a date and broken blocks can be written exactly.
 
 #include "gfx/Bitmap.h"
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace extrastest {
+namespace exifpictures {
 
 using Bytes = std::vector<uint8_t>;
 using gfx::RGB;
@@ -112,4 +112,4 @@ inline int WorstDifference(const gfx::Bitmap& a, const gfx::Bitmap& b) {
     return worst;
 }
 
-} // namespace extrastest
+} // namespace exifpictures

@@ -2,16 +2,16 @@
 // still in front, nothing for photos without a real date, and only with the setting.
 
 #include "show/CaptionDate.h"
-#include "ExtrasFixtures.h"
 #include "platform/MainThread.h"
 #include "settings/ExtraSettings.h"
 #include "settings/SaverSetting.h"
 #include "show/FullscreenFormP.h"
+#include "support/ExifPictures.h"
 #include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
-using namespace extrastest;
+using namespace exifpictures;
 
 namespace {
 

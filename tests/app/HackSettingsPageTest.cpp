@@ -1,14 +1,14 @@
 // The hack's options as xscreensaver's settings page offers and passes them.
 #include <gtest/gtest.h>
 
-#include "XscreensaverXml.h"
 #include "app/HackOptions.h"
-#include "e2e/XTestSupport.h"
 #include "gfx/Draw.h"
 #include "settings/MediaLists.h"
 #include "settings/SaverSetting.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
+#include "support/XTestSupport.h"
+#include "support/XscreensaverXml.h"
 
 #include <chrono>
 #include <sstream>

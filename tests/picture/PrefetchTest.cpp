@@ -2,7 +2,6 @@
 // for the same file unchanged and the same preparation, and the show the same with it.
 
 #include "picture/Prefetch.h"
-#include "ExtrasFixtures.h"
 #include "gfx/Codecs.h"
 #include "picture/Skivoscreen.h"
 #include "platform/MainThread.h"
@@ -10,13 +9,14 @@
 #include "settings/ExtraSettings.h"
 #include "settings/SaverSetting.h"
 #include "show/FullscreenFormP.h"
+#include "support/ExifPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <iterator>
 
-using namespace extrastest;
+using namespace exifpictures;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The [Extra] section: read with defaults, printed by --dump-settings, left alone by saving.
 
 #include "settings/ExtraSettings.h"
-#include "settings/SettingsFixture.h"
+#include "support/SettingsFixture.h"
 
 #include <sstream>
 
