@@ -361,10 +361,9 @@ void TForm::TSurface::Put(const gfx::Bitmap& src, int srcX, int srcY, const gfx:
         // d in the form's coordinates is d + the surface's offset; the bitmap starts at dst.
         int bx = srcX + (d.Left + s->Area.Left - dst.Left);
         int by = srcY + (d.Top + s->Area.Top - dst.Top);
-        for (int y = 0; y < d.Height(); ++y)
-            gfx::WidenToBgrx(src.ScanLine(by + y) + size_t(bx) * 3,
-                             b->Data + size_t(d.Top + y) * size_t(b->Stride) + size_t(d.Left) * 4,
-                             size_t(d.Width()));
+        gfx::WidenRowsToBgrx(src.ScanLine(by) + size_t(bx) * 3, src.Stride(),
+                             b->Data + size_t(d.Top) * size_t(b->Stride) + size_t(d.Left) * 4,
+                             size_t(b->Stride), d.Width(), d.Height());
         s->Damage = s->Damage.Unite(d);
     }
 }

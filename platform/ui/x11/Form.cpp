@@ -69,12 +69,11 @@ public:
             TImage& image = FImages[FNext];
             FNext ^= 1;
             WaitUntilRead(image);
-            for (int y = dst.Top; y < dst.Bottom; ++y) {
-                const uint8_t* s = src.ScanLine(srcY + y - dst.Top) + size_t(srcX) * 3;
-                auto* d = reinterpret_cast<uint8_t*>(image.Image->data) +
-                          size_t(y) * image.Image->bytes_per_line + size_t(dst.Left) * 4;
-                gfx::WidenToBgrx(s, d, size_t(dst.Width()));
-            }
+            gfx::WidenRowsToBgrx(src.ScanLine(srcY) + size_t(srcX) * 3, src.Stride(),
+                                 reinterpret_cast<uint8_t*>(image.Image->data) +
+                                     size_t(dst.Top) * size_t(image.Image->bytes_per_line) +
+                                     size_t(dst.Left) * 4,
+                                 size_t(image.Image->bytes_per_line), dst.Width(), dst.Height());
             image.Sent = NextRequest(fl_display);
             XShmPutImage(fl_display, FXid, fl_gc, image.Image, dst.Left, dst.Top, dst.Left, dst.Top,
                          unsigned(dst.Width()), unsigned(dst.Height()), True);
