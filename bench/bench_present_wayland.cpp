@@ -8,7 +8,9 @@
 //
 // sway paces a client by frame callbacks at its output's refresh (60 Hz here); Xvfb paces
 // nothing, so the X figure is the show's own limit. Wall-clock figures of a shared machine:
-// each is the median of several transitions.
+// each is the median of several transitions. Beside each, this process's processor time (every
+// thread) per frame put on screen over the same transitions: frames drawn but never sent, which
+// a compositor's pacing can make, count against it.
 
 #include "BenchSupport.h"
 #include "picture/Skivoscreen.h"
@@ -19,10 +21,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,6 +43,12 @@ constexpr const char* SwayUser = "imagesaver-wl";
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // In the child: a full-screen form cross-fading between two pictures of its size; prints the
@@ -67,18 +77,25 @@ int Measure() {
     while (Seconds(settle) < 0.4)
         platform::WaitForMessages(1);
     std::vector<double> fps;
+    double cpuMs = 0;
+    uint64_t frames = 0;
     for (int i = 0; i < 16; ++i) {
         viewer.Picture().SetBitmap(pictures[i % 2]);
         const uint64_t before = form.PresentedFrames();
+        const double cpu0 = ProcessCpuMs();
         const auto t0 = Clock::now();
         viewer.StartTransition();
         while (viewer.Running())
             platform::WaitForMessages(1);
-        if (i > 0) // the first makes the storage every later one reuses
+        if (i > 0) { // the first makes the storage every later one reuses
             fps.push_back(double(form.PresentedFrames() - before) / Seconds(t0));
+            cpuMs += ProcessCpuMs() - cpu0;
+            frames += form.PresentedFrames() - before;
+        }
     }
     form.RemoveControl(&viewer);
-    std::printf("%d %d %.1f\n", w, h, bench::Median(fps));
+    std::printf("%d %d %.1f %.2f\n", w, h, bench::Median(fps),
+                cpuMs / double(std::max<uint64_t>(frames, 1)));
     return 0;
 }
 
@@ -95,13 +112,14 @@ std::string RunChild(const std::string& command) {
 
 std::string Figure(const std::string& childOutput, int w, int h) {
     int cw = 0, ch = 0;
-    double fps = 0;
-    if (std::sscanf(childOutput.c_str(), "%d %d %lf", &cw, &ch, &fps) != 3)
+    double fps = 0, cpuMs = 0;
+    if (std::sscanf(childOutput.c_str(), "%d %d %lf %lf", &cw, &ch, &fps, &cpuMs) != 4)
         return "did not run";
     if (cw != w || ch != h)
         return "ran at " + std::to_string(cw) + " x " + std::to_string(ch) + ", not measured";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f frames per second", fps);
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f frames per second (%.2f ms processor time a frame)", fps,
+                  cpuMs);
     return text;
 }
 
@@ -163,8 +181,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--measure")
         return Measure();
     const std::string self = fs::canonical("/proc/self/exe").string();
-    std::printf("cross-fade 118, Step 10, Delay 1: frames per second put on screen (median of "
-                "15 transitions; target 60)\n");
+    std::printf("cross-fade 118, Step 10, Delay 1: frames per second put on screen from each "
+                "transition's start (median of 15 transitions; target 60), and this process's "
+                "processor time per frame put on screen\n");
     for (const auto& size : Sizes) {
         const int w = size[0], h = size[1];
         std::string why;

@@ -33,4 +33,29 @@ TEST(WidenToBgrx, EveryPixelKeepsItsBytesAndNothingBesideTheRowIsTouched) {
     }
 }
 
+// A rectangle of a frame into a wider image, as presenting does; large ones are split between
+// two threads at half height, so an odd row count and a rectangle of both kinds are checked.
+TEST(WidenRowsToBgrx, EveryRowLandsInItsPlaceAndTheImageBesideIsUntouched) {
+    struct TCase {
+        int Width, Rows;
+    };
+    for (const TCase& c : {TCase{3, 5}, TCase{1999, 1001}}) {
+        const size_t srcStride = size_t(c.Width) * 3 + 6, dstStride = size_t(c.Width) * 4 + 12;
+        std::vector<uint8_t> src(srcStride * size_t(c.Rows));
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = uint8_t(i * 37 + i / 4093);
+        std::vector<uint8_t> out(dstStride * size_t(c.Rows), 0xA5);
+        gfx::WidenRowsToBgrx(src.data(), srcStride, out.data(), dstStride, c.Width, c.Rows);
+        for (int y = 0; y < c.Rows; ++y) {
+            const uint8_t* s = src.data() + size_t(y) * srcStride;
+            const uint8_t* d = out.data() + size_t(y) * dstStride;
+            for (int x = 0; x < c.Width; ++x, s += 3, d += 4)
+                ASSERT_TRUE(d[0] == s[0] && d[1] == s[1] && d[2] == s[2] && d[3] == 0)
+                    << c.Width << " x " << c.Rows << ": pixel " << x << " of row " << y;
+            for (size_t i = size_t(c.Width) * 4; i < dstStride; ++i, ++d)
+                ASSERT_EQ(*d, 0xA5) << c.Width << " x " << c.Rows << ": beside row " << y;
+        }
+    }
+}
+
 } // namespace

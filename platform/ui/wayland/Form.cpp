@@ -110,6 +110,7 @@ struct TForm::TSurface::TOutputSurface {
             wl_shm_pool_create_buffer(pool, 0, Width, Height, b->Stride, WL_SHM_FORMAT_XRGB8888);
         wl_shm_pool_destroy(pool);
         close(fd);
+        wayland::UseFrameQueue(reinterpret_cast<wl_proxy*>(b->Buffer));
         wl_buffer_add_listener(b->Buffer, &BufferListener, b.get());
         // A new buffer holds nothing of what is on screen yet.
         b->Stale = {0, 0, Width, Height};
@@ -164,7 +165,7 @@ struct TForm::TSurface::TOutputSurface {
             if (Back || Buffers.empty())
                 break;
             // Every buffer is still the compositor's: wait until it lets one go.
-            wayland::DispatchBlocking();
+            wayland::DispatchFramesBlocking();
         }
         return Back;
     }
@@ -175,6 +176,7 @@ struct TForm::TSurface::TOutputSurface {
         wl_surface_attach(Surface, Back->Buffer, 0, 0);
         wl_surface_damage_buffer(Surface, Damage.Left, Damage.Top, Damage.Width(), Damage.Height());
         Frame = wl_surface_frame(Surface);
+        wayland::UseFrameQueue(reinterpret_cast<wl_proxy*>(Frame));
         wl_callback_add_listener(Frame, &FrameListener, this);
         wl_surface_commit(Surface);
         Back->Busy = true;
@@ -359,15 +361,16 @@ void TForm::TSurface::Put(const gfx::Bitmap& src, int srcX, int srcY, const gfx:
         // d in the form's coordinates is d + the surface's offset; the bitmap starts at dst.
         int bx = srcX + (d.Left + s->Area.Left - dst.Left);
         int by = srcY + (d.Top + s->Area.Top - dst.Top);
-        for (int y = 0; y < d.Height(); ++y)
-            gfx::WidenToBgrx(src.ScanLine(by + y) + size_t(bx) * 3,
-                             b->Data + size_t(d.Top + y) * size_t(b->Stride) + size_t(d.Left) * 4,
-                             size_t(d.Width()));
+        gfx::WidenRowsToBgrx(src.ScanLine(by) + size_t(bx) * 3, src.Stride(),
+                             b->Data + size_t(d.Top) * size_t(b->Stride) + size_t(d.Left) * 4,
+                             size_t(b->Stride), d.Width(), d.Height());
         s->Damage = s->Damage.Unite(d);
     }
 }
 
 void TForm::TSurface::Commit() {
+    // A frame callback that came while this frame was drawn sends it from here.
+    wayland::DispatchFrames();
     for (auto& s : FOutputs)
         s->Send();
     wayland::Flush();

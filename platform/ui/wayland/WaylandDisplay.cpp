@@ -11,6 +11,7 @@
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
 #include <linux/input-event-codes.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -45,6 +46,7 @@ bool Chosen() {
 namespace {
 
 TGlobals G;
+wl_event_queue* FrameQueue = nullptr;
 bool Opened = false;
 bool Failed = false;
 
@@ -354,15 +356,23 @@ const wl_registry_listener RegistryListener = {RegistryGlobal, RegistryGlobalRem
     _exit(0);
 }
 
-void OnDisplayReadable(int, void*) {
-    if (wl_display_dispatch(G.Display) < 0)
+void DispatchFramesPending() {
+    if (FrameQueue && wl_display_dispatch_queue_pending(G.Display, FrameQueue) < 0)
         CompositorGone();
 }
 
-// Before the loop sleeps, everything queued goes out.
+void OnDisplayReadable(int, void*) {
+    if (wl_display_dispatch(G.Display) < 0)
+        CompositorGone();
+    DispatchFramesPending();
+}
+
+// Before the loop sleeps, everything queued goes out, and what presenting read from the
+// connection is handled.
 void BeforeWait(void*) {
     if (wl_display_dispatch_pending(G.Display) < 0)
         CompositorGone();
+    DispatchFramesPending();
     Flush();
 }
 
@@ -389,6 +399,7 @@ bool Open() {
         Failed = true;
         return false;
     }
+    FrameQueue = wl_display_create_queue(G.Display);
     Fl::add_fd(wl_display_get_fd(G.Display), FL_READ, OnDisplayReadable);
     Fl::add_check(BeforeWait);
     Opened = true;
@@ -435,9 +446,31 @@ void Flush() {
         CompositorGone();
 }
 
-void DispatchBlocking() {
+void UseFrameQueue(wl_proxy* proxy) {
+    if (FrameQueue)
+        wl_proxy_set_queue(proxy, FrameQueue);
+}
+
+void DispatchFrames() {
+    if (!FrameQueue)
+        return;
+    wl_display* d = G.Display;
+    while (wl_display_prepare_read_queue(d, FrameQueue) != 0)
+        DispatchFramesPending();
     Flush();
-    if (wl_display_dispatch(G.Display) < 0)
+    pollfd ready{wl_display_get_fd(d), POLLIN, 0};
+    if (poll(&ready, 1, 0) > 0) {
+        if (wl_display_read_events(d) < 0)
+            CompositorGone();
+    } else {
+        wl_display_cancel_read(d);
+    }
+    DispatchFramesPending();
+}
+
+void DispatchFramesBlocking() {
+    Flush();
+    if (wl_display_dispatch_queue(G.Display, FrameQueue) < 0)
         CompositorGone();
 }
 

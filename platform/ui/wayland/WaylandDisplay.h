@@ -10,6 +10,7 @@
 #include <vector>
 
 struct wl_display;
+struct wl_proxy;
 struct wl_compositor;
 struct wl_shm;
 struct wl_output;
@@ -65,8 +66,17 @@ void UnregisterSurface(wl_surface* surface);
 
 // Sends what is queued to the compositor.
 void Flush();
-// Waits for and handles the compositor's next events; a compositor that went away ends the
-// process with code 0, as the X side does when its server goes.
-void DispatchBlocking();
+// The surfaces' frame callbacks and buffers answer on a queue of their own, so presenting can
+// learn of them between two frames without handling input or configuration in the middle of
+// a paint. A frame follows the last one on the main thread without the toolkit's loop reading
+// the connection in between (the animation thread hands over the next frame at once), so
+// without this a frame callback waits for the end of the transition.
+void UseFrameQueue(wl_proxy* proxy);
+// Handles what the frame queue holds and what the connection has ready, without waiting.
+// Other events read on the way stay queued for the toolkit's loop.
+void DispatchFrames();
+// Waits for the compositor's next events and handles those of the frame queue; a compositor
+// that went away ends the process with code 0, as the X side does when its server goes.
+void DispatchFramesBlocking();
 
 } // namespace platform::ui::wayland

@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -40,8 +41,13 @@ constexpr double GrabRetry = 0.05;
 
 // --- Putting bitmaps on screen ------------------------------------------------------------------
 
-// A shared-memory image as large as the window, filled with 32-bit pixels where the server's
+// Shared-memory images as large as the window, filled with 32-bit pixels where the server's
 // visual is B,G,R,X in memory; elsewhere the toolkit's image call with a per-line conversion.
+//
+// Two images take turns: the server copies one frame out of one while the next is widened
+// into the other, so neither side waits for the other's copy. Each put asks for a completion
+// event, so the wait before reusing an image ends when that image's put is done, not when
+// everything sent since is.
 class TShmPresenter : public TForm::TPresenter {
 public:
     explicit TShmPresenter(Window xid) : FXid(xid) {
@@ -52,28 +58,26 @@ public:
                      XShmQueryVersion(fl_display, &major, &minor, &pixmaps) &&
                      fl_visual->depth >= 24 && v->red_mask == 0xFF0000 &&
                      v->green_mask == 0x00FF00 && v->blue_mask == 0x0000FF;
+        if (FShmUsable)
+            FCompletion = XShmGetEventBase(fl_display) + ShmCompletion;
     }
-    ~TShmPresenter() override { ReleaseImage(); }
+    ~TShmPresenter() override { ReleaseImages(); }
 
     void Put(const gfx::Bitmap& src, int srcX, int srcY, const gfx::Rect& dst, int windowW,
              int windowH) override {
-        if (FShmUsable && EnsureImage(windowW, windowH)) {
-            // The server may still be reading the last frame from this memory. Waiting here
-            // rather than right after sending it lets the server copy one frame while the next
-            // is being composed.
-            if (FInFlight)
-                XSync(fl_display, False);
-            FInFlight = false;
-            for (int y = dst.Top; y < dst.Bottom; ++y) {
-                const uint8_t* s = src.ScanLine(srcY + y - dst.Top) + size_t(srcX) * 3;
-                auto* d = reinterpret_cast<uint8_t*>(FImage->data) +
-                          size_t(y) * FImage->bytes_per_line + size_t(dst.Left) * 4;
-                gfx::WidenToBgrx(s, d, size_t(dst.Width()));
-            }
-            XShmPutImage(fl_display, FXid, fl_gc, FImage, dst.Left, dst.Top, dst.Left, dst.Top,
-                         unsigned(dst.Width()), unsigned(dst.Height()), False);
+        if (FShmUsable && EnsureImages(windowW, windowH)) {
+            TImage& image = FImages[FNext];
+            FNext ^= 1;
+            WaitUntilRead(image);
+            gfx::WidenRowsToBgrx(src.ScanLine(srcY) + size_t(srcX) * 3, src.Stride(),
+                                 reinterpret_cast<uint8_t*>(image.Image->data) +
+                                     size_t(dst.Top) * size_t(image.Image->bytes_per_line) +
+                                     size_t(dst.Left) * 4,
+                                 size_t(image.Image->bytes_per_line), dst.Width(), dst.Height());
+            image.Sent = NextRequest(fl_display);
+            XShmPutImage(fl_display, FXid, fl_gc, image.Image, dst.Left, dst.Top, dst.Left, dst.Top,
+                         unsigned(dst.Width()), unsigned(dst.Height()), True);
             XFlush(fl_display);
-            FInFlight = true;
             return;
         }
         TLine line{&src, srcX, srcY};
@@ -86,6 +90,14 @@ private:
         int X, Y;
     };
 
+    struct TImage {
+        XImage* Image = nullptr;
+        XShmSegmentInfo Shm{};
+        bool Attached = false;
+        // The put that last read the image (its request number), 0 once it is known done.
+        unsigned long Sent = 0;
+    };
+
     static void LineCallback(void* data, int x, int y, int w, uchar* buf) {
         auto* line = static_cast<TLine*>(data);
         const uint8_t* s = line->Source->ScanLine(line->Y + y) + size_t(line->X + x) * 3;
@@ -96,71 +108,98 @@ private:
         }
     }
 
-    bool EnsureImage(int w, int h) {
-        if (FImage && FImage->width >= w && FImage->height >= h)
+    // The server reports every request it has handled through the events and errors it
+    // sends; the put's completion event, or its error, moves that mark past it. Completion
+    // events of this window are dropped on the way: the toolkit has no use for them.
+    void WaitUntilRead(TImage& image) {
+        if (image.Sent == 0)
+            return;
+        Display* d = fl_display;
+        for (;;) {
+            XEventsQueued(d, QueuedAfterReading);
+            XEvent e;
+            while (XCheckTypedWindowEvent(d, FXid, FCompletion, &e)) {
+            }
+            if (LastKnownRequestProcessed(d) >= image.Sent)
+                break;
+            pollfd ready{ConnectionNumber(d), POLLIN, 0};
+            poll(&ready, 1, -1);
+        }
+        image.Sent = 0;
+    }
+
+    bool EnsureImages(int w, int h) {
+        if (FImages[0].Image && FImages[0].Image->width >= w && FImages[0].Image->height >= h)
             return true;
-        ReleaseImage();
-        FImage = XShmCreateImage(fl_display, fl_visual->visual, unsigned(fl_visual->depth), ZPixmap,
-                                 nullptr, &FShm, unsigned(w), unsigned(h));
-        if (!FImage || FImage->bits_per_pixel != 32 || FImage->byte_order != LSBFirst)
+        ReleaseImages();
+        return MakeImage(FImages[0], w, h) && MakeImage(FImages[1], w, h);
+    }
+
+    bool MakeImage(TImage& image, int w, int h) {
+        image.Image = XShmCreateImage(fl_display, fl_visual->visual, unsigned(fl_visual->depth),
+                                      ZPixmap, nullptr, &image.Shm, unsigned(w), unsigned(h));
+        if (!image.Image || image.Image->bits_per_pixel != 32 ||
+            image.Image->byte_order != LSBFirst)
             return Fail();
-        FShm.shmid =
-            shmget(IPC_PRIVATE, size_t(FImage->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
-        if (FShm.shmid < 0)
+        image.Shm.shmid =
+            shmget(IPC_PRIVATE, size_t(image.Image->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
+        if (image.Shm.shmid < 0)
             return Fail();
-        void* address = shmat(FShm.shmid, nullptr, 0);
+        void* address = shmat(image.Shm.shmid, nullptr, 0);
         if (address == reinterpret_cast<void*>(-1)) {
-            shmctl(FShm.shmid, IPC_RMID, nullptr);
+            shmctl(image.Shm.shmid, IPC_RMID, nullptr);
             return Fail();
         }
-        FShm.shmaddr = FImage->data = static_cast<char*>(address);
-        FShm.readOnly = False;
+        image.Shm.shmaddr = image.Image->data = static_cast<char*>(address);
+        image.Shm.readOnly = False;
         unsigned long errors = XErrorCount();
-        Status attached = XShmAttach(fl_display, &FShm);
+        Status attached = XShmAttach(fl_display, &image.Shm);
         XSync(fl_display, False);
         // Marked for removal at once, so the segment goes with the process however it ends.
-        shmctl(FShm.shmid, IPC_RMID, nullptr);
+        shmctl(image.Shm.shmid, IPC_RMID, nullptr);
         if (!attached || XErrorCount() != errors) {
-            shmdt(FShm.shmaddr);
-            FShm.shmaddr = nullptr;
-            FImage->data = nullptr;
+            shmdt(image.Shm.shmaddr);
+            image.Shm.shmaddr = nullptr;
+            image.Image->data = nullptr;
             return Fail();
         }
-        FAttached = true;
+        image.Attached = true;
         return true;
     }
 
     // Shared memory does not work here (a remote display, say): use the toolkit from now on.
     bool Fail() {
-        ReleaseImage();
+        ReleaseImages();
         FShmUsable = false;
         return false;
     }
 
-    void ReleaseImage() {
-        FInFlight = false;
-        if (FAttached) {
-            XShmDetach(fl_display, &FShm);
-            XSync(fl_display, False);
-            FAttached = false;
+    void ReleaseImages() {
+        for (TImage& image : FImages) {
+            image.Sent = 0;
+            if (image.Attached) {
+                XShmDetach(fl_display, &image.Shm);
+                XSync(fl_display, False);
+                image.Attached = false;
+            }
+            if (image.Shm.shmaddr) {
+                shmdt(image.Shm.shmaddr);
+                image.Shm.shmaddr = nullptr;
+            }
+            if (image.Image) {
+                image.Image->data = nullptr;
+                XDestroyImage(image.Image);
+                image.Image = nullptr;
+            }
         }
-        if (FShm.shmaddr) {
-            shmdt(FShm.shmaddr);
-            FShm.shmaddr = nullptr;
-        }
-        if (FImage) {
-            FImage->data = nullptr;
-            XDestroyImage(FImage);
-            FImage = nullptr;
-        }
+        FNext = 0;
     }
 
     Window FXid;
     bool FShmUsable = false;
-    bool FAttached = false;
-    bool FInFlight = false; // a frame sent from the image that the server may not have read yet
-    XImage* FImage = nullptr;
-    XShmSegmentInfo FShm{};
+    int FCompletion = 0;
+    TImage FImages[2];
+    int FNext = 0; // the image the next frame goes into
 };
 
 // --- The form ---------------------------------------------------------------------------------
