@@ -1,7 +1,7 @@
 // Presenting to a real Wayland compositor (sway, headless) from inside this process, the way
 // a transition does: frame after frame on the main thread, with no turn of the toolkit's loop
 // in between.
-#include "SwaySupport.h"
+#include "support/SwaySupport.h"
 
 #include "platform/MainThread.h"
 #include "platform/ui/Application.h"
