@@ -13,6 +13,7 @@ set(WINDOWS_SKIP_FILES
   picture/RenderCommandTest.cpp   # runs the program through fork and exec
   platform/InstanceLockTest.cpp   # the lock-file stand-in; win/ tests the named mutex
   platform/RegistryTest.cpp       # the registry-file stand-in; win/ tests the real hive
+  platform/ProcessTest.cpp        # its children are shell scripts; win/ tests the Windows side
   mpegdll/MpegDllTest.cpp         # makes its tones with sox; win/ holds mpegdll.dll to Linux's bytes
   gfx/ColorProfileTest.cpp        # lcms2 makes its profiles; the Windows build leaves colours as decoded
 )
