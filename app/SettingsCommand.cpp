@@ -96,7 +96,7 @@ std::string NewestSaver() {
 std::string XdgPicturesFolder() {
     platform::TProcess ask;
     if (!ask.Start({.Args = {"xdg-user-dir", "PICTURES"},
-                    .SearchPath = true,
+                    .FindOnPath = true,
                     .Output = platform::TStream::Pipe,
                     .Errors = platform::TStream::Null}))
         return {};

@@ -149,7 +149,7 @@ private:
         // The desktop's own locker answers; the watcher never handles a password itself.
         if (FSettings.Lock && !stoppedBySession) {
             platform::TProcess locker;
-            if (locker.Start({.Args = {"loginctl", "lock-session"}, .SearchPath = true}))
+            if (locker.Start({.Args = {"loginctl", "lock-session"}, .FindOnPath = true}))
                 locker.Detach();
             else
                 base::Trace("watch", "cannot run loginctl: " + locker.ErrorText());

@@ -22,9 +22,9 @@ enum class TStream {
 };
 
 struct TProcessOptions {
-    // [0] names the program: a path, or with SearchPath a bare name looked for on PATH.
+    // [0] names the program: a path, or with FindOnPath a bare name looked for on PATH.
     std::vector<std::string> Args{};
-    bool SearchPath = false;
+    bool FindOnPath = false;
     TStream Input = TStream::Inherit;
     TStream Output = TStream::Inherit;
     // Pipe is not offered: a child that fills its error pipe while we wait for its output

@@ -46,6 +46,10 @@ foreach(name ${WINDOWS_TESTS})
   set_tests_properties(win_${name} PROPERTIES LABELS "windows;${name}" TIMEOUT 900)
 endforeach()
 
+# The child program of the process tests, beside the test program that starts it.
+add_executable(process_child platform/win/child/ProcessChild.cpp)
+add_dependencies(test_platform process_child)
+
 # mpegdll.dll sits beside the test program, as it sits beside the program it serves.
 add_dependencies(test_mpegdll mpegdll)
 add_custom_command(TARGET test_mpegdll POST_BUILD

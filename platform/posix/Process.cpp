@@ -194,7 +194,7 @@ bool TProcess::Start(const TProcessOptions& options) {
         envp = Pointers(env);
     }
     pid_t pid = 0;
-    int rc = (options.SearchPath ? posix_spawnp : posix_spawn)(
+    int rc = (options.FindOnPath ? posix_spawnp : posix_spawn)(
         &pid, argv[0], &actions, &attr, argv.data(), envp.empty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);

@@ -9,7 +9,7 @@ bool ShellOpen(std::string_view link) {
     if (address.empty())
         return false;
     TProcess opener;
-    if (!opener.Start({.Args = {"xdg-open", address}, .SearchPath = true}))
+    if (!opener.Start({.Args = {"xdg-open", address}, .FindOnPath = true}))
         return false;
     // The opener ends on its own, and is not waited for.
     opener.Detach();

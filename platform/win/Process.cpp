@@ -196,9 +196,9 @@ bool TProcess::Start(const TProcessOptions& options) {
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
     if (options.NewSession)
         flags |= DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
-    // Without SearchPath the name is the program's path as given; with it, the system looks
+    // Without FindOnPath the name is the program's path as given; with it, the system looks
     // for the first word of the command line (adding ".exe") in its usual places and on PATH.
-    BOOL ok = ::CreateProcessW(options.SearchPath ? nullptr : program.c_str(), line.data(), nullptr,
+    BOOL ok = ::CreateProcessW(options.FindOnPath ? nullptr : program.c_str(), line.data(), nullptr,
                                nullptr, TRUE, flags, env.empty() ? nullptr : env.data(), nullptr,
                                &si, &pi);
     if (!ok)

@@ -128,7 +128,7 @@ TEST(Process, AMissingProgramDoesNotStart) {
     for (bool search : {false, true}) {
         TProcess p;
         std::string program = search ? "imagesaver-no-such-program" : "/no/such/program";
-        EXPECT_FALSE(p.Start({.Args = {program}, .SearchPath = search})) << program;
+        EXPECT_FALSE(p.Start({.Args = {program}, .FindOnPath = search})) << program;
         EXPECT_EQ(p.ErrorText(), "No such file or directory") << program;
         EXPECT_FALSE(p.Running());
     }
@@ -138,7 +138,7 @@ TEST(Process, ArgumentsReachTheProgramAsTheyAre) {
     TProcess p;
     // A shell would expand, split or run any of these.
     ASSERT_TRUE(p.Start({.Args = {"printf", "[%s]", "$HOME", "a b", "*", "; echo no", ""},
-                         .SearchPath = true,
+                         .FindOnPath = true,
                          .Output = TStream::Pipe}));
     EXPECT_EQ(p.ReadOutput(), "[$HOME][a b][*][; echo no][]");
     EXPECT_TRUE(p.Wait().Success());
