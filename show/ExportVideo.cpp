@@ -3,15 +3,14 @@
 #include "show/ExportMusic.h"
 
 #include "gfx/Codecs.h"
+#include "platform/Process.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #if defined(__x86_64__)
@@ -385,10 +384,10 @@ public:
         FStream = std::make_unique<TY4mStream>(FPipe, w, h, fps);
     }
     ~TFfmpegWriter() override {
-        if (FPipe)
-            std::fclose(FPipe);
-        if (FPid > 0)
+        if (FFfmpeg.Running()) {
+            FFfmpeg.CloseInput();
             Wait();
+        }
         if (!FDone)
             std::remove(FTemp.c_str());
         std::remove(FLog.c_str());
@@ -401,9 +400,8 @@ public:
         }
     }
     void Finish() override {
-        FILE* f = FPipe;
         FPipe = nullptr;
-        bool flushed = std::fclose(f) == 0;
+        bool flushed = FFfmpeg.CloseInput();
         int status = Wait();
         if (!flushed || status != 0)
             throw TExportError("ffmpeg failed: " + LastLogLine());
@@ -413,41 +411,15 @@ public:
 
 private:
     void Start(const std::vector<std::string>& args) {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            throw TExportError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        FPid = ::fork();
-        if (FPid == 0) {
-            ::dup2(fds[0], 0);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            int null = ::open("/dev/null", O_WRONLY);
-            int log = ::open(FLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(null, 1);
-            ::dup2(log >= 0 ? log : null, 2);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[0]);
-        if (FPid < 0) {
-            ::close(fds[1]);
-            throw TExportError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
-        }
-        ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-        FPipe = ::fdopen(fds[1], "wb");
+        if (!FFfmpeg.Start({.Args = args,
+                            .Input = platform::TStream::Pipe,
+                            .Output = platform::TStream::Null,
+                            .ErrorFile = FLog}))
+            throw TExportError("cannot start ffmpeg: " + FFfmpeg.ErrorText());
+        FPipe = FFfmpeg.InputStream();
         std::setvbuf(FPipe, nullptr, _IOFBF, 1 << 20);
     }
-    int Wait() {
-        int status = 0;
-        while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-        }
-        FPid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    int Wait() { return FFfmpeg.Wait().Code; }
     std::string LastLogLine() const {
         FILE* f = std::fopen(FLog.c_str(), "rb");
         std::string last, line;
@@ -467,8 +439,8 @@ private:
 
     std::string FOut, FTemp, FLog;
     TMusicTemps FMusicTemps;
-    FILE* FPipe = nullptr;
-    pid_t FPid = -1;
+    platform::TProcess FFfmpeg;
+    FILE* FPipe = nullptr; // its input, which the stream writes
     bool FDone = false;
     std::unique_ptr<TY4mStream> FStream;
 };
