@@ -1,7 +1,7 @@
 #pragma once
-// A private sway compositor on the headless backend for the Wayland tests: run as a user of
-// the test's own (sway refuses root), screenshots with grim, keys with wtype. The program
-// under test runs as root and reaches sway by the socket's full path.
+// Private compositors for the Wayland tests (sway, weston, mutter), each on its headless
+// backend and run as a user of the test's own (sway refuses root). The program under test runs
+// as root and reaches the compositor by the socket's full path.
 // GoogleTest before the X headers, whose macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
 
