@@ -50,7 +50,9 @@ protected:
                                         std::to_string(OutputH) + ")",
                                     sized == std::string::npos ? log.size() : sized);
             if (whole != std::string::npos &&
-                log.find("damage_buffer(540, 285, 200, 150)", whole) != std::string::npos)
+                log.find("damage_buffer(" + std::to_string((OutputW - 200) / 2) + ", " +
+                             std::to_string((OutputH - 150) / 2) + ", 200, 150)",
+                         whole) != std::string::npos)
                 ++drawn;
         }
         return drawn;
