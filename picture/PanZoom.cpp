@@ -1,15 +1,12 @@
 #include "picture/PanZoom.h"
 
 #include "base/Verify.h"
+#include "gfx/Simd.h"
+#include "picture/PanZoomSsse3.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define PIC_PANZOOM_SSSE3 1
-#include <immintrin.h>
-#endif
 
 namespace pic {
 
@@ -42,37 +39,6 @@ void MakeTable(int n, double origin, double span, int lo, int hi, std::vector<in
         frac[at + size_t(i)] = f >> 8; // 8 bits of weight are plenty for 8-bit channels
     }
 }
-
-#ifdef PIC_PANZOOM_SSSE3
-// Four columns at a time: one 16-byte load holds both source pixels of all four (the view is
-// enlarged, so they lie within five neighbouring pixels), and two byte shuffles pick them.
-__attribute__((target("ssse3"))) void AcrossSsse3(const uint8_t* src, uint16_t* dst, int blocks,
-                                                  const uint32_t* bases, const uint8_t* masks,
-                                                  const uint16_t* weights) {
-    const __m128i zero = _mm_setzero_si128();
-    for (int b = 0; b < blocks; ++b) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bases[b]));
-        const auto* m = reinterpret_cast<const __m128i*>(masks + size_t(b) * 32);
-        const auto* w = reinterpret_cast<const __m128i*>(weights + size_t(b) * 32);
-        const __m128i l = _mm_shuffle_epi8(v, _mm_loadu_si128(m));
-        const __m128i r = _mm_shuffle_epi8(v, _mm_loadu_si128(m + 1));
-        // 255 * 256 at most: the 16-bit sums are exact.
-        const __m128i lo =
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), _mm_loadu_si128(w)),
-                          _mm_mullo_epi16(_mm_unpacklo_epi8(r, zero), _mm_loadu_si128(w + 1)));
-        const __m128i hi =
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), _mm_loadu_si128(w + 2)),
-                          _mm_mullo_epi16(_mm_unpackhi_epi8(r, zero), _mm_loadu_si128(w + 3)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(b) * 12), lo);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + size_t(b) * 12 + 8), hi);
-    }
-}
-
-bool HaveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
-}
-#endif
 
 // The three bytes of a pixel in 16-bit lanes.
 inline uint64_t Spread(uint32_t v) {
@@ -147,7 +113,7 @@ void ComposePanZoom(const gfx::Bitmap& still, const gfx::Rect& area, const TPanZ
         --wide;
     int blocks = 0;
 #ifdef PIC_PANZOOM_SSSE3
-    if (HaveSsse3()) {
+    if (gfx::UseSsse3()) {
         const size_t rowBytes = size_t(still.Width()) * 3;
         const size_t most = size_t(aw / 4);
         if (scratch.BlockBase.size() < most) {
@@ -181,8 +147,8 @@ void ComposePanZoom(const gfx::Bitmap& still, const gfx::Rect& area, const TPanZ
         int i = 0;
 #ifdef PIC_PANZOOM_SSSE3
         if (blocks > 0) {
-            AcrossSsse3(src, dst, blocks, scratch.BlockBase.data(), scratch.BlockMask.data(),
-                        scratch.BlockWeight.data());
+            ssse3::PanZoomAcross(src, dst, blocks, scratch.BlockBase.data(),
+                                 scratch.BlockMask.data(), scratch.BlockWeight.data());
             i = blocks * 4;
         }
 #endif
