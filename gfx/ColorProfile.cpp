@@ -157,8 +157,8 @@ cmsUInt32Number LcmsFormat(PixelLayout layout, cmsUInt32Number space) {
     return 0;
 }
 
-size_t BytesPerPixel(PixelLayout layout) {
-    return layout == PixelLayout::Bgr ? 3 : 4;
+size_t BytesPerPixelOf(PixelLayout layout) {
+    return size_t(layout == PixelLayout::Bgr ? BytesPerPixel : BytesPerQuadPixel);
 }
 
 bool LayoutFits(PixelLayout layout, cmsUInt32Number space, bool gray) {
@@ -246,7 +246,7 @@ private:
         // Channel positions of R, G, B in each layout.
         const int sr = Src == PixelLayout::Bgr ? 2 : 0, sb = 2 - sr;
         const int dr = Dst == PixelLayout::Bgr ? 2 : 0, db = 2 - dr;
-        const size_t sStep = BytesPerPixel(Src), dStep = BytesPerPixel(Dst);
+        const size_t sStep = BytesPerPixelOf(Src), dStep = BytesPerPixelOf(Dst);
         constexpr int Block = 256;
         alignas(32) float linear[3][Block];
         alignas(32) int32_t index[3][Block];
@@ -384,7 +384,7 @@ bool IsSrgb(cmsHPROFILE p) {
     for (int v = 0; v < 256; ++v)
         in.insert(in.end(), {uint8_t(v), uint8_t(v), uint8_t(v)});
     std::vector<uint8_t> out(in.size());
-    cmsDoTransform(t.get(), in.data(), out.data(), cmsUInt32Number(in.size() / 3));
+    cmsDoTransform(t.get(), in.data(), out.data(), cmsUInt32Number(in.size() / BytesPerPixel));
     for (size_t i = 0; i < in.size(); ++i)
         if (std::abs(int(in[i]) - int(out[i])) > 1)
             return false;
@@ -499,7 +499,7 @@ bool ConvertColors(const ColorOptions& options, const SourceColor& source, bool 
                    PixelLayout srcLayout, const uint8_t* src, size_t srcStride,
                    PixelLayout dstLayout, uint8_t* dst, size_t dstStride, int width, int height) {
     if (width <= 0 || height <= 0 ||
-        (src == dst && BytesPerPixel(srcLayout) != BytesPerPixel(dstLayout)))
+        (src == dst && BytesPerPixelOf(srcLayout) != BytesPerPixelOf(dstLayout)))
         return false;
     const ColorConversion c = PrepareColors(options, source, gray, srcLayout, dstLayout);
     if (!c)

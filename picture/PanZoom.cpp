@@ -93,10 +93,10 @@ void MakeSampling(const gfx::Rect& a, const TView& view, TPanZoomScratch& scratc
     }
     const int32_t* xs = scratch.X0.data();
     for (int i = 0; i < aw; ++i) {
-        scratch.Left[size_t(i)] = uint32_t(xs[i]) * 3;
-        scratch.Right[size_t(i)] = uint32_t(std::min(xs[i] + 1, a.Right - 1)) * 3;
+        scratch.Left[size_t(i)] = uint32_t(xs[i]) * gfx::BytesPerPixel;
+        scratch.Right[size_t(i)] = uint32_t(std::min(xs[i] + 1, a.Right - 1)) * gfx::BytesPerPixel;
     }
-    const size_t rowLen = size_t(aw) * 3;
+    const size_t rowLen = size_t(aw) * gfx::BytesPerPixel;
     for (auto& r : scratch.Rows)
         if (r.size() < rowLen + 1) // one lane beyond for the four-lane stores
             r.resize(rowLen + 1);
@@ -118,7 +118,7 @@ struct TAcross {
 
 int FourByteColumns(const uint32_t* rights, int columns, int stillWidth) {
     int wide = columns;
-    while (wide > 0 && rights[wide - 1] / 3 + 1 >= uint32_t(stillWidth))
+    while (wide > 0 && rights[wide - 1] / gfx::BytesPerPixel + 1 >= uint32_t(stillWidth))
         --wide;
     return wide;
 }
@@ -143,10 +143,11 @@ int MakeBlocks(const uint32_t* lefts, const uint32_t* rights, const uint16_t* fx
         uint8_t* m = scratch.BlockMask.data() + b * ssse3::BlockMaskBytes;
         uint16_t* w = scratch.BlockWeight.data() + b * ssse3::BlockWeights;
         for (int j = 0; j < 16; ++j) {
-            const size_t col = b * n + size_t(j / 3);
-            const bool used = j < n * 3;
-            m[j] = used ? uint8_t(lefts[col] - base + uint32_t(j % 3)) : 0x80;
-            m[16 + j] = used ? uint8_t(rights[col] - base + uint32_t(j % 3)) : 0x80;
+            const size_t col = b * n + size_t(j / gfx::BytesPerPixel);
+            const bool used = j < n * gfx::BytesPerPixel;
+            m[j] = used ? uint8_t(lefts[col] - base + uint32_t(j % gfx::BytesPerPixel)) : 0x80;
+            m[16 + j] =
+                used ? uint8_t(rights[col] - base + uint32_t(j % gfx::BytesPerPixel)) : 0x80;
             const uint16_t f = used ? fxs[col] : 0;
             // Lanes 0-7 of each half, then lanes 8-15: wa, wb, wa, wb.
             w[(j / 8) * 16 + j % 8] = uint16_t(256 - f);
@@ -171,7 +172,7 @@ TAcross PlanAcross(const gfx::Bitmap& still, int columns, TPanZoomScratch& scrat
 #ifdef PIC_PANZOOM_SSSE3
     if (gfx::UseSsse3()) {
         plan.Blocks = MakeBlocks(plan.Lefts, plan.Rights, plan.Fx, columns,
-                                 size_t(still.Width()) * 3, scratch);
+                                 size_t(still.Width()) * gfx::BytesPerPixel, scratch);
         plan.BlockBase = scratch.BlockBase.data();
         plan.BlockMask = scratch.BlockMask.data();
         plan.BlockWeight = scratch.BlockWeight.data();
@@ -200,13 +201,14 @@ void Across(const TAcross& plan, const uint8_t* src, uint16_t* __restrict dst) {
         const uint64_t f = fxs[i];
         // Three channels in 16-bit lanes: 255 * 256 at most, so no lane carries into the next.
         const uint64_t sum = Spread(l) * (256 - f) + Spread(r) * f;
-        std::memcpy(dst + size_t(i) * 3, &sum, 8); // the fourth lane is overwritten next
+        // The fourth lane is overwritten next.
+        std::memcpy(dst + size_t(i) * gfx::BytesPerPixel, &sum, 8);
     }
     for (; i < plan.Columns; ++i) {
         const uint8_t* l = src + lefts[i];
         const uint8_t* r = src + rights[i];
         const int f = fxs[i];
-        uint16_t* d = dst + size_t(i) * 3;
+        uint16_t* d = dst + size_t(i) * gfx::BytesPerPixel;
         d[0] = uint16_t((l[0] << 8) + (r[0] - l[0]) * f);
         d[1] = uint16_t((l[1] << 8) + (r[1] - l[1]) * f);
         d[2] = uint16_t((l[2] << 8) + (r[2] - l[2]) * f);
@@ -220,7 +222,7 @@ void ResampleRows(const gfx::Bitmap& still, const gfx::Rect& a, const TAcross& p
                   gfx::Bitmap& out, TPanZoomScratch& scratch) {
     const int32_t* ys = scratch.X0.data() + a.Width();
     const uint16_t* fys = scratch.FX.data() + a.Width();
-    const size_t rowLen = size_t(a.Width()) * 3;
+    const size_t rowLen = size_t(a.Width()) * gfx::BytesPerPixel;
     uint16_t* row0 = scratch.Rows[0].data();
     uint16_t* row1 = scratch.Rows[1].data();
     int have0 = -1, have1 = -1;
@@ -237,7 +239,7 @@ void ResampleRows(const gfx::Bitmap& still, const gfx::Rect& a, const TAcross& p
             }
         }
         const uint32_t fy = fys[j];
-        uint8_t* d = out.ScanLine(a.Top + j) + size_t(a.Left) * 3;
+        uint8_t* d = out.ScanLine(a.Top + j) + size_t(a.Left) * gfx::BytesPerPixel;
         if (fy == 0) {
             Down(d, row0, row0, 0, rowLen);
             continue;

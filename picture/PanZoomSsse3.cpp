@@ -1,5 +1,7 @@
 #include "picture/PanZoomSsse3.h"
 
+#include "gfx/Bitmap.h"
+
 #ifdef PIC_PANZOOM_SSSE3
 #include <immintrin.h>
 
@@ -27,7 +29,7 @@ __attribute__((target("ssse3"))) void PanZoomAcross(const uint8_t* src, uint16_t
             _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), _mm_loadu_si128(w + 2)),
                           _mm_mullo_epi16(_mm_unpackhi_epi8(r, zero), _mm_loadu_si128(w + 3)));
         // Twelve channels: eight from the low half, four from the high one.
-        uint16_t* out = dst + size_t(b) * BlockColumns * 3;
+        uint16_t* out = dst + size_t(b) * BlockColumns * gfx::BytesPerPixel;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lo);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8), hi);
     }

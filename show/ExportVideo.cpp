@@ -37,7 +37,7 @@ inline uint8_t Luma(const uint8_t* p) {
 
 void LumaRowPlain(const uint8_t* bgr, uint8_t* y, int x, int width) {
     for (; x < width; ++x)
-        y[x] = Luma(bgr + size_t(x) * 3);
+        y[x] = Luma(bgr + size_t(x) * gfx::BytesPerPixel);
 }
 
 // One row of luma, vectorised where the processor can.

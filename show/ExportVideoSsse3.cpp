@@ -1,5 +1,7 @@
 #include "show/ExportVideoSsse3.h"
 
+#include "gfx/Bitmap.h"
+
 #ifdef SHOW_LUMA_SSSE3
 #include <immintrin.h>
 
@@ -22,7 +24,7 @@ __attribute__((target("ssse3"))) int LumaRow(const uint8_t* bgr, uint8_t* y, int
     const __m128i r1 = _mm_setr_epi8(6, -1, -1, -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
     int x = 0;
     for (; x + 8 <= width; x += 8) {
-        const uint8_t* p = bgr + size_t(x) * 3;
+        const uint8_t* p = bgr + size_t(x) * gfx::BytesPerPixel;
         __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
         __m128i sumA =
