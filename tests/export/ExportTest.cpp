@@ -184,11 +184,11 @@ TEST_F(Export, ThePlainPathsWriteWhatTheVectorCodeWrites) {
         return testsupport::ReadFile(Tmp.Path(c.Out));
     };
     for (const Case& c : cases) {
-        const std::string vector = write(c, "");
-        ASSERT_GT(vector.size(), 1000u) << c.Args[0];
+        const std::string vectored = write(c, "");
+        ASSERT_GT(vectored.size(), 1000u) << c.Args[0];
         for (const char* disable :
              {"avx512", "avx2,avx512", "ssse3,avx2,avx512", "ssse3,avx2,avx512,direct"})
-            EXPECT_TRUE(write(c, disable) == vector)
+            EXPECT_TRUE(write(c, disable) == vectored)
                 << c.Args[0] << " with IMAGESAVER_DISABLE=" << disable;
     }
 }
