@@ -17,6 +17,7 @@ set(WINDOWS_SKIP_FILES
   mpegdll/MpegDllTest.cpp         # makes its tones with sox; win/ holds mpegdll.dll to Linux's bytes
   gfx/ColorProfileTest.cpp        # lcms2 makes its profiles; the Windows build leaves colours as decoded
   gfx/MoreFormatsTest.cpp         # WebP, HEIF and TIFF: no such libraries in the Windows build yet
+  gfx/SimdTest.cpp                # reads the source tree, which is the same for both builds
 )
 # Linux-only cases in files that are otherwise portable (gtest filter patterns).
 set(WINDOWS_SKIP_CASES
