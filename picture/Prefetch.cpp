@@ -24,11 +24,10 @@ TFileStamp StampOf(const std::string& fileName) {
 }
 
 TPreparedPicture PreparePicture(const TPrefetchKey& key) {
-    TDecodedPicture decoded =
-        DecodePictureFile(key.FileName, key.Options, key.Color, key.BoxWidth, key.BoxHeight);
+    TDecodedPicture decoded = DecodeFittedPicture(key.FileName, key.Options, key.Color,
+                                                  key.BoxWidth, key.BoxHeight, key.Enlarge);
     TPreparedPicture result;
-    result.Picture =
-        FitDecodedPicture(decoded, key.BoxWidth, key.BoxHeight, key.Enlarge, key.Color);
+    result.Picture = std::move(decoded.Picture);
     return result;
 }
 
