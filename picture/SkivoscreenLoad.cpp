@@ -237,7 +237,9 @@ void TCustomSkivoscreen::ShowDecodedPicture(TDecodedPicture decoded, const std::
         PictureArea = ContentRect;
         ComposeOnBackdrop();
         BurnInCaption();
-        if (!FPreviousPicture) {
+        // Padding keeps a copy of its own, and without a previous picture it pads only to
+        // the client, as a previous picture of the same size would have it.
+        if (!FPreviousPicture && BackdropMode != TBackdropMode::None) {
             FPreviousPicture = std::make_unique<TPicture>();
             FPreviousPicture->Assign(&FPicture);
         }
