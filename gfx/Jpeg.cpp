@@ -251,11 +251,11 @@ struct TWholeRows {
 class TRowFitter {
 public:
     TRowFitter(const ColorConversion& conversion, Bitmap& dst, int width, int height)
-        : FConversion(conversion), FScaler(dst, width, height), FWidth(width),
+        : FConversion(conversion), FScaler(dst, width, height), FWidth(width), FHeight(height),
           FStride(size_t(width) * 3) {
         // The rows one fitted row reads and a read's worth beyond them at the least; slack
         // beyond that spares the decoder waiting whenever the fitting falls behind a little.
-        FRingRows = std::min(height, std::max(FScaler.MaxSpan() + 8, SlackRows));
+        FRingRows = std::min(height, std::max(FScaler.MaxSpan() + 8 + WakeRows, SlackRows));
         FRing = std::make_unique_for_overwrite<uint8_t[]>(FStride * size_t(FRingRows));
         if (std::thread::hardware_concurrency() < 2)
             return;
@@ -318,6 +318,8 @@ public:
 
 private:
     static constexpr int SlackRows = 256;
+    // A waiting fitting is woken for this many rows more than it needs, not for every few.
+    static constexpr int WakeRows = 32;
 
     uint8_t* Slot(int y) { return FRing.get() + size_t(y % FRingRows) * FStride; }
 
@@ -360,9 +362,8 @@ private:
                         FRoom.notify_one();
                     wake = false;
                     FFitterWaits = true;
-                    FFitterWants = FScaler.RowsNeeded(r);
-                    FRowsReady.wait(lock,
-                                    [&] { return FDecoded >= FScaler.RowsNeeded(r) || FAbandon; });
+                    FFitterWants = std::min(FScaler.RowsNeeded(r) + WakeRows, FHeight);
+                    FRowsReady.wait(lock, [&] { return FDecoded >= FFitterWants || FAbandon; });
                     FFitterWaits = false;
                 }
                 if (FAbandon)
@@ -382,7 +383,7 @@ private:
 
     const ColorConversion& FConversion;
     RowScaler FScaler;
-    int FWidth;
+    int FWidth, FHeight;
     size_t FStride;
     int FRingRows = 0;
     std::unique_ptr<uint8_t[]> FRing;
