@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -80,10 +81,57 @@ bool CreateJpeg(jpeg_decompress_struct* cinfo) {
     return true;
 }
 
-bool ReadJpegHeader(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size) {
+// The file read piece by piece as the decoder asks for it: decoding starts at once rather than
+// after the whole file is in memory, and the memory for the whole is never asked for.
+struct TFileSource {
+    jpeg_source_mgr Pub;
+    std::istream* In;
+    JOCTET Buffer[64 * 1024];
+};
+
+void InitFileSource(j_decompress_ptr) {}
+void TermFileSource(j_decompress_ptr) {}
+
+boolean FillFileBuffer(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<TFileSource*>(cinfo->src);
+    src->In->read(reinterpret_cast<char*>(src->Buffer), sizeof src->Buffer);
+    size_t n = size_t(src->In->gcount());
+    if (n == 0) {
+        // As libjpeg's own sources do: the warning (which ends the decode here) and an end
+        // marker for a decoder that carries on.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->Buffer[0] = 0xFF;
+        src->Buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src->Pub.next_input_byte = src->Buffer;
+    src->Pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void SkipFileData(j_decompress_ptr cinfo, long count) {
+    jpeg_source_mgr* src = cinfo->src;
+    if (count <= 0)
+        return;
+    while (size_t(count) > src->bytes_in_buffer) {
+        count -= long(src->bytes_in_buffer);
+        FillFileBuffer(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= size_t(count);
+}
+
+bool ReadJpegHeader(jpeg_decompress_struct* cinfo, TFileSource* source) {
     if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
         return false;
-    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    source->Pub.init_source = InitFileSource;
+    source->Pub.fill_input_buffer = FillFileBuffer;
+    source->Pub.skip_input_data = SkipFileData;
+    source->Pub.resync_to_restart = jpeg_resync_to_restart;
+    source->Pub.term_source = TermFileSource;
+    source->Pub.bytes_in_buffer = 0;
+    source->Pub.next_input_byte = nullptr;
+    cinfo->src = &source->Pub;
     // The EXIF block says which way up the picture goes.
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     // The colour profile, in pieces of up to 64 kB.
@@ -498,7 +546,10 @@ Bitmap LoadJpeg(const std::string& path) {
 }
 
 JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options) {
-    std::vector<uint8_t> bytes = codec::ReadPictureFile(path);
+    uint64_t fileSize = 0;
+    std::ifstream file = codec::OpenPictureFile(path, fileSize);
+    auto source = std::make_unique<TFileSource>();
+    source->In = &file;
     return codec::WithFileName(path, [&] {
         jpeg_decompress_struct cinfo{};
         JpegErrorManager errors{};
@@ -512,7 +563,7 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
         cinfo.mem->max_memory_to_use = MaxJpegWorkingMemory;
         cinfo.progress = &errors.Progress;
 
-        if (!ReadJpegHeader(&cinfo, bytes.data(), bytes.size()))
+        if (!ReadJpegHeader(&cinfo, source.get()))
             codec::Fail(errors.Message);
         JpegDecoded result;
         // Read while the markers are kept: finishing the decode frees them.
@@ -538,7 +589,7 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
         // size; a few hundred bytes must not make us clear a bitmap of hundreds of megabytes.
         if (!cinfo.arith_code && cinfo.num_components > 0 &&
             uint64_t(cinfo.comp_info[0].width_in_blocks) * cinfo.comp_info[0].height_in_blocks >
-                uint64_t(bytes.size()) * 8)
+                fileSize * 8)
             codec::Fail("file too short for the picture size it names");
         if (!StartJpeg(&cinfo))
             codec::Fail(errors.Message);
