@@ -548,8 +548,8 @@ Bitmap LoadJpeg(const std::string& path) {
 JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options) {
     uint64_t fileSize = 0;
     std::ifstream file = codec::OpenPictureFile(path, fileSize);
-    auto source = std::make_unique<TFileSource>();
-    source->In = &file;
+    auto fileSource = std::make_unique<TFileSource>();
+    fileSource->In = &file;
     return codec::WithFileName(path, [&] {
         jpeg_decompress_struct cinfo{};
         JpegErrorManager errors{};
@@ -563,7 +563,7 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
         cinfo.mem->max_memory_to_use = MaxJpegWorkingMemory;
         cinfo.progress = &errors.Progress;
 
-        if (!ReadJpegHeader(&cinfo, source.get()))
+        if (!ReadJpegHeader(&cinfo, fileSource.get()))
             codec::Fail(errors.Message);
         JpegDecoded result;
         // Read while the markers are kept: finishing the decode frees them.
@@ -606,8 +606,9 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
                                    PixelLayout::Bgr, PixelLayout::Bgr);
         const int outW = int(cinfo.output_width), outH = int(cinfo.output_height);
         int fitW = 0, fitH = 0;
-        // A picture to be turned upright is fitted after turning, as before; a small one is
-        // quicker whole than with a second thread to start.
+        // A picture to be turned upright is fitted once turned, since the filter rounds along
+        // the rows it is given; CMYK pictures are converted whole; a small one is quicker
+        // whole than with a second thread to start.
         if (options.FitTo && options.FitTo(result.FullWidth, result.FullHeight, fitW, fitH) &&
             (fitW != outW || fitH != outH) && !isCmyk && (orientation < 2 || orientation > 8) &&
             int64_t(outW) * outH >= 1'000'000) {
