@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -298,20 +299,25 @@ struct TWholeRows {
 // the memory for the whole is never asked of the system.
 class TRowFitter {
 public:
-    TRowFitter(const ColorConversion& conversion, Bitmap& dst, int width, int height)
-        : FConversion(conversion), FScaler(dst, width, height), FWidth(width), FHeight(height),
+    // dst is sized by the fitting itself, off the decoder's way where there is a second core.
+    TRowFitter(const ColorConversion& conversion, Bitmap& dst, int dstWidth, int dstHeight,
+               int width, int height)
+        : FConversion(conversion), FScaler(dstWidth, dstHeight, width, height), FDst(dst),
+          FDstWidth(dstWidth), FDstHeight(dstHeight), FWidth(width), FHeight(height),
           FStride(size_t(width) * 3) {
         // The rows one fitted row reads and a read's worth beyond them at the least; slack
         // beyond that spares the decoder waiting whenever the fitting falls behind a little.
         FRingRows = std::min(height, std::max(FScaler.MaxSpan() + 8 + WakeRows, SlackRows));
         FRing = std::make_unique_for_overwrite<uint8_t[]>(FStride * size_t(FRingRows));
-        if (std::thread::hardware_concurrency() < 2)
-            return;
-        try {
-            FThread = std::thread([this] { Run(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: the decoder's thread fits the rows as they come.
+        if (std::thread::hardware_concurrency() >= 2) {
+            try {
+                FThread = std::thread([this] { Run(); });
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: the decoder's thread fits the rows as they come.
+            }
         }
+        FDst = Bitmap(FDstWidth, FDstHeight);
     }
     ~TRowFitter() { Stop(); }
     TRowFitter(const TRowFitter&) = delete;
@@ -350,6 +356,8 @@ public:
     void Finish() {
         if (FThread.joinable())
             FThread.join();
+        if (FError)
+            std::rethrow_exception(FError);
     }
 
     // The decode failed: the fitting stops where it is.
@@ -391,11 +399,21 @@ private:
                 FConversion.Rows(Slot(y), FStride, Slot(y), FStride, FWidth, 0, 1);
             FConverted = std::max(FConverted, end);
         }
-        FScaler.MakeRows(r, to, RowAt, this);
+        FScaler.MakeRows(FDst, r, to, RowAt, this);
         return to;
     }
 
     void Run() {
+        // Clearing the memory of the fitted picture is the first few milliseconds' work here
+        // rather than a wait before the decoder's first row.
+        try {
+            FDst = Bitmap(FDstWidth, FDstHeight);
+        } catch (...) {
+            // The decoder runs on unhindered and Finish reports it.
+            FError = std::current_exception();
+            ReleaseAll();
+            return;
+        }
         const int rows = FScaler.Rows();
         int r = 0, decoded = 0;
         while (r < rows) {
@@ -422,6 +440,10 @@ private:
                 FRoom.notify_one();
             r = MakeRows(r, decoded);
         }
+        ReleaseAll();
+    }
+
+    void ReleaseAll() {
         {
             std::lock_guard lock(FLock);
             FReleased = std::numeric_limits<int>::max() / 2;
@@ -431,6 +453,8 @@ private:
 
     const ColorConversion& FConversion;
     RowScaler FScaler;
+    Bitmap& FDst;
+    int FDstWidth, FDstHeight;
     int FWidth, FHeight;
     size_t FStride;
     int FRingRows = 0;
@@ -444,6 +468,7 @@ private:
     std::condition_variable FRowsReady, FRoom;
     int FDecoded = 0, FReleased = 0, FFitterWants = 0;
     bool FFitterWaits = false, FDecoderWaits = false, FAbandon = false;
+    std::exception_ptr FError; // the fitting's own, read once it has ended
     std::thread FThread;
 };
 
@@ -612,8 +637,8 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
         if (options.FitTo && options.FitTo(result.FullWidth, result.FullHeight, fitW, fitH) &&
             (fitW != outW || fitH != outH) && !isCmyk && (orientation < 2 || orientation > 8) &&
             int64_t(outW) * outH >= 1'000'000) {
-            Bitmap fitted(fitW, fitH);
-            TRowFitter fitter(conversion, fitted, outW, outH);
+            Bitmap fitted;
+            TRowFitter fitter(conversion, fitted, fitW, fitH, outW, outH);
             const TRowSink sink{TRowFitter::RowFor, TRowFitter::Decoded, &fitter};
             if (!DecodeJpegRows(&cinfo, &sink))
                 codec::Fail(errors.Message);

@@ -304,8 +304,7 @@ struct RowScaler::Impl {
     ScaleJob Job;
     RowBuffers Buffers;
 
-    Impl(Bitmap& dst, int srcWidth, int srcHeight) : Job{}, Buffers(0, 0) {
-        const int w = dst.Width(), h = dst.Height();
+    Impl(int w, int h, int srcWidth, int srcHeight) : Job{}, Buffers(0, 0) {
         if (w <= 0 || h <= 0 || srcWidth <= 0 || srcHeight <= 0)
             return;
         BuildTaps(Cols, srcWidth, w, 0, w);
@@ -332,14 +331,20 @@ struct RowScaler::Impl {
             Span = std::max(Span, Needed[r] - First[r]);
         const int taps = *std::max_element(Rows.Count.begin(), Rows.Count.end());
         Buffers = RowBuffers(size_t(srcX1 - srcX0) * 3, size_t(taps));
-        Job = ScaleJob{&dst,         nullptr, nullptr,
-                       dst.Bounds(), srcX0,   srcX1,
-                       &Cols,        &Rows,   Pairs.empty() ? nullptr : Pairs.data()};
+        Job = ScaleJob{nullptr,
+                       nullptr,
+                       nullptr,
+                       Rect{0, 0, w, h},
+                       srcX0,
+                       srcX1,
+                       &Cols,
+                       &Rows,
+                       Pairs.empty() ? nullptr : Pairs.data()};
     }
 };
 
-RowScaler::RowScaler(Bitmap& dst, int srcWidth, int srcHeight)
-    : F(std::make_unique<Impl>(dst, srcWidth, srcHeight)) {}
+RowScaler::RowScaler(int dstWidth, int dstHeight, int srcWidth, int srcHeight)
+    : F(std::make_unique<Impl>(dstWidth, dstHeight, srcWidth, srcHeight)) {}
 
 RowScaler::~RowScaler() = default;
 
@@ -359,9 +364,10 @@ int RowScaler::MaxSpan() const {
     return F->Span;
 }
 
-void RowScaler::MakeRows(int from, int to, RowAt row, const void* context) {
+void RowScaler::MakeRows(Bitmap& dst, int from, int to, RowAt row, const void* context) {
     if (from >= to)
         return;
+    F->Job.Dst = &dst;
     F->Job.SrcRow = row;
     F->Job.SrcContext = context;
     ScaleRows(F->Job, F->Buffers, from, to);

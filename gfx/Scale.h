@@ -17,7 +17,8 @@ public:
     // Source row y, 3 bytes a pixel, srcWidth pixels.
     using RowAt = const uint8_t* (*)(const void* context, int y);
 
-    RowScaler(Bitmap& dst, int srcWidth, int srcHeight);
+    // A srcWidth x srcHeight picture into a dstWidth x dstHeight one.
+    RowScaler(int dstWidth, int dstHeight, int srcWidth, int srcHeight);
     ~RowScaler();
     RowScaler(const RowScaler&) = delete;
     RowScaler& operator=(const RowScaler&) = delete;
@@ -31,8 +32,9 @@ public:
     // The most source rows, from FirstRead(r) up to RowsNeeded(r), one step has to hold.
     int MaxSpan() const;
 
-    // Makes destination rows [from, to). Allocates nothing, so it cannot fail.
-    void MakeRows(int from, int to, RowAt row, const void* context);
+    // Makes rows [from, to) of dst, which has the destination's size. Allocates nothing, so
+    // it cannot fail.
+    void MakeRows(Bitmap& dst, int from, int to, RowAt row, const void* context);
 
 private:
     struct Impl;
