@@ -1,10 +1,13 @@
 // From starting the real program as a show (`imagesaver /s`) to its first picture on the screen
 // of a private 1920 x 1080 Xvfb, as the user sees it: the screen is read every millisecond
-// until sample points show the settled picture. Two pictures: a small one (800 x 600) and a
-// noisy 24-megapixel photo as a camera writes it. Anchors of the same run: `djpeg` decoding the
-// large file alone, `imagesaver --version` (a start that loads the program and does nothing)
-// and /bin/true. Wall times, medians of several starts; the first start of each picture only
-// learns what the settled picture looks like (and warms the file cache) and is not counted.
+// until sample points show the settled picture (one point each time, all of them once it has
+// changed, so that the watching takes little of the processors the start runs on). Two pictures: a
+// small one (800 x 600) and a noisy 24-megapixel photo as a camera writes it. Anchors of the same
+// run: `djpeg` decoding the large file alone, `imagesaver --version` (a start that loads the
+// program and does nothing) and /bin/true. Wall times, medians of several starts; the first start
+// of each picture only learns what the settled picture looks like (and warms the file cache) and is
+// not counted. On a machine whose load comes and goes, `djpeg` also runs just before each start of
+// the large picture; the median of those pairs' ratios is printed beside the ratio of the medians.
 //
 //   build/bench/bench_start [STARTS [PROGRAM...]]        (default 9 starts of the built program)
 //
@@ -80,19 +83,23 @@ double MedianCommandMs(const std::vector<std::string>& argv, int runs) {
 
 struct TStarts {
     double Median = 0, Fastest = 0, Slowest = 0;
+    // Each start against the anchor command run just before it.
+    double MedianRatio = 0;
     int Missed = 0;
 };
 
 TStarts MeasureStarts(xtest::TXvfb& x, xtest::TSaverFolder& saver, const std::string& picture,
-                      int starts) {
+                      int starts, const std::vector<std::string>& anchor = {}) {
     saver.WriteSettings("[Set]\nImageInterval=60\nEffectSpeed=1\nPlayMusic=0\n[Caption]\n"
                         "Position=0\n" +
                         xtest::OnlyEffects({}) + "[Pictures]\n" + picture + "=1\n");
     const std::vector<gfx::TColor> empty = Read(x);
     std::vector<gfx::TColor> settled;
-    std::vector<double> times;
+    std::vector<double> times, ratios;
     TStarts r;
+    const auto [firstX, firstY] = SamplePoints().front();
     for (int i = 0; i <= starts; ++i) {
+        const double anchorMs = i > 0 && !anchor.empty() ? CommandMs(anchor) : 0;
         const auto t0 = Clock::now();
         double ms = -1;
         {
@@ -106,7 +113,7 @@ TStarts MeasureStarts(xtest::TXvfb& x, xtest::TSaverFolder& saver, const std::st
                 }
             } else {
                 while (MsSince(t0) < 10000) {
-                    if (Read(x) == settled) {
+                    if (x.PixelAt(firstX, firstY) == settled.front() && Read(x) == settled) {
                         ms = MsSince(t0);
                         break;
                     }
@@ -118,11 +125,16 @@ TStarts MeasureStarts(xtest::TXvfb& x, xtest::TSaverFolder& saver, const std::st
         xtest::WaitFor([&] { return Read(x) == empty; }, 5000);
         if (i == 0)
             continue;
-        if (ms < 0)
+        if (ms < 0) {
             ++r.Missed;
-        else
+        } else {
             times.push_back(ms);
+            if (anchorMs > 0)
+                ratios.push_back(ms / anchorMs);
+        }
     }
+    if (!ratios.empty())
+        r.MedianRatio = bench::Median(ratios);
     if (!times.empty()) {
         r.Median = bench::Median(times);
         r.Fastest = *std::min_element(times.begin(), times.end());
@@ -159,16 +171,17 @@ int main(int argc, char** argv) {
         programs.push_back(argv[i]);
     if (programs.empty())
         programs.push_back(IMAGESAVER_BINARY);
+    const bool haveDjpeg = std::system("command -v djpeg >/dev/null 2>&1") == 0;
+    const std::vector<std::string> djpegLarge = {"djpeg", "-outfile", "/dev/null", large};
     std::vector<std::pair<TStarts, TStarts>> results;
     for (const std::string& program : programs) {
         std::filesystem::copy_file(program, saver.Program(),
                                    std::filesystem::copy_options::overwrite_existing);
         results.emplace_back(MeasureStarts(x, saver, small, starts),
-                             MeasureStarts(x, saver, large, starts));
+                             MeasureStarts(x, saver, large, starts,
+                                           haveDjpeg ? djpegLarge : std::vector<std::string>{}));
     }
-    const bool haveDjpeg = std::system("command -v djpeg >/dev/null 2>&1") == 0;
-    const double djpeg =
-        haveDjpeg ? MedianCommandMs({"djpeg", "-outfile", "/dev/null", large}, starts) : 0;
+    const double djpeg = haveDjpeg ? MedianCommandMs(djpegLarge, starts) : 0;
     const double version = MedianCommandMs({saver.Program(), "--version"}, starts);
     const double trueMs = MedianCommandMs({"/bin/true"}, starts);
 
@@ -182,7 +195,9 @@ int main(int argc, char** argv) {
         std::printf("  24-megapixel JPEG:   %7.1f ms (fastest %.1f, slowest %.1f%s)", l.Median,
                     l.Fastest, l.Slowest, l.Missed ? ", some never showed" : "");
         if (haveDjpeg)
-            std::printf(" = %.2fx djpeg", l.Median / djpeg);
+            std::printf(" = %.2fx djpeg; %.2fx as the median of each start against djpeg run "
+                        "just before it",
+                        l.Median / djpeg, l.MedianRatio);
         std::printf("\n");
     }
     if (haveDjpeg)

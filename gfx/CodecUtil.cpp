@@ -17,7 +17,7 @@ constexpr uint64_t MaxPictureFileBytes =
 
 } // namespace
 
-std::vector<uint8_t> ReadPictureFile(const std::string& path) {
+std::ifstream OpenPictureFile(const std::string& path, uint64_t& fileSize) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::file_status status = fs::status(Utf8Path(path), ec);
@@ -43,11 +43,17 @@ std::vector<uint8_t> ReadPictureFile(const std::string& path) {
     if (uint64_t(size) > MaxPictureFileBytes)
         throw std::runtime_error(path + ": file too large for a picture");
     in.seekg(0, std::ios::beg);
+    fileSize = uint64_t(size);
+    return in;
+}
 
+std::vector<uint8_t> ReadPictureFile(const std::string& path) {
+    uint64_t size = 0;
+    std::ifstream in = OpenPictureFile(path, size);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
     // The file may have shrunk since its size was taken.
-    if (in.gcount() != size)
+    if (uint64_t(in.gcount()) != size)
         throw std::runtime_error(path + ": cannot read file");
     return bytes;
 }

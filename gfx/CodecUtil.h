@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ public:
 // The whole content of a regular, non-empty file no larger than any picture we accept could
 // need. Folders, devices, missing and empty files raise an error.
 std::vector<uint8_t> ReadPictureFile(const std::string& path);
+// The same file opened for reading piece by piece, with its size.
+std::ifstream OpenPictureFile(const std::string& path, uint64_t& size);
 
 // Writes the whole file, or removes what was written and raises an error.
 void WriteFileOrRemove(const std::string& path, const std::vector<uint8_t>& bytes);

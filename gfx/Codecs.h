@@ -6,6 +6,7 @@
 #include "gfx/Bitmap.h"
 #include "gfx/Exif.h"
 
+#include <functional>
 #include <string>
 
 namespace gfx {
@@ -23,12 +24,18 @@ struct JpegDecodeOptions {
     int BoxWidth = 0, BoxHeight = 0;
     // Colours converted by the file's profile; null keeps them as decoded.
     const ColorOptions* Color = nullptr;
+    // Asked once the upright full size is known: whether the picture will be fitted at once,
+    // and to what size. Then a large upright picture is fitted as it is decoded, with the
+    // pixels DrawScaled would give from the decoded whole, and never held whole in memory.
+    std::function<bool(int fullWidth, int fullHeight, int& width, int& height)> FitTo = {};
 };
 struct JpegDecoded {
     Bitmap Picture;
     // The upright size at full scale, whatever scale Picture was decoded at.
     int FullWidth = 0, FullHeight = 0;
     ExifInfo Exif; // read only with Orient
+    // Picture has the size FitTo asked for already.
+    bool Fitted = false;
 };
 JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options);
 // LoadJpeg into an existing bitmap, which keeps its content when the file cannot be decoded.

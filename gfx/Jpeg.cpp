@@ -1,6 +1,7 @@
 #include "gfx/CodecUtil.h"
 #include "gfx/Codecs.h"
 #include "gfx/ColorProfile.h"
+#include "gfx/Scale.h"
 
 #include "base/Trace.h"
 
@@ -8,6 +9,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <fstream>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -77,10 +82,57 @@ bool CreateJpeg(jpeg_decompress_struct* cinfo) {
     return true;
 }
 
-bool ReadJpegHeader(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size) {
+// The file read piece by piece as the decoder asks for it: decoding starts at once rather than
+// after the whole file is in memory, and the memory for the whole is never asked for.
+struct TFileSource {
+    jpeg_source_mgr Pub;
+    std::istream* In;
+    JOCTET Buffer[64 * 1024];
+};
+
+void InitFileSource(j_decompress_ptr) {}
+void TermFileSource(j_decompress_ptr) {}
+
+boolean FillFileBuffer(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<TFileSource*>(cinfo->src);
+    src->In->read(reinterpret_cast<char*>(src->Buffer), sizeof src->Buffer);
+    size_t n = size_t(src->In->gcount());
+    if (n == 0) {
+        // As libjpeg's own sources do: the warning (which ends the decode here) and an end
+        // marker for a decoder that carries on.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->Buffer[0] = 0xFF;
+        src->Buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src->Pub.next_input_byte = src->Buffer;
+    src->Pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void SkipFileData(j_decompress_ptr cinfo, long count) {
+    jpeg_source_mgr* src = cinfo->src;
+    if (count <= 0)
+        return;
+    while (size_t(count) > src->bytes_in_buffer) {
+        count -= long(src->bytes_in_buffer);
+        FillFileBuffer(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= size_t(count);
+}
+
+bool ReadJpegHeader(jpeg_decompress_struct* cinfo, TFileSource* source) {
     if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
         return false;
-    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    source->Pub.init_source = InitFileSource;
+    source->Pub.fill_input_buffer = FillFileBuffer;
+    source->Pub.skip_input_data = SkipFileData;
+    source->Pub.resync_to_restart = jpeg_resync_to_restart;
+    source->Pub.term_source = TermFileSource;
+    source->Pub.bytes_in_buffer = 0;
+    source->Pub.next_input_byte = nullptr;
+    cinfo->src = &source->Pub;
     // The EXIF block says which way up the picture goes.
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     // The colour profile, in pieces of up to 64 kB.
@@ -113,21 +165,25 @@ bool StartJpeg(jpeg_decompress_struct* cinfo) {
     return true;
 }
 
-// CMYK pictures arrive in cmyk, four bytes a pixel, for converting afterwards; the others
-// straight into the bitmap.
-bool DecodeJpegRows(jpeg_decompress_struct* cinfo, Bitmap* bmp, uint8_t* cmyk,
-                    void (*decoded)(void*, int), void* context) {
+// Where the decoded rows go: RowFor gives the memory of output row y (and may wait until
+// there is room for it), Decoded hears after every few rows how many are done.
+struct TRowSink {
+    JSAMPROW (*RowFor)(void* context, int y);
+    void (*Decoded)(void* context, int rows);
+    void* Context;
+};
+
+bool DecodeJpegRows(jpeg_decompress_struct* cinfo, const TRowSink* sink) {
     if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
         return false;
-    const size_t cmykStride = size_t(cinfo->output_width) * BytesPerQuadPixel;
     while (cinfo->output_scanline < cinfo->output_height) {
         const int y = int(cinfo->output_scanline);
         JSAMPROW rows[4];
         int count = 0;
-        for (; count < 4 && y + count < bmp->Height(); ++count)
-            rows[count] = cmyk ? cmyk + size_t(y + count) * cmykStride : bmp->ScanLine(y + count);
+        for (; count < 4 && JDIMENSION(y + count) < cinfo->output_height; ++count)
+            rows[count] = sink->RowFor(sink->Context, y + count);
         jpeg_read_scanlines(cinfo, rows, JDIMENSION(count));
-        decoded(context, int(cinfo->output_scanline));
+        sink->Decoded(sink->Context, int(cinfo->output_scanline));
     }
     jpeg_finish_decompress(cinfo);
     return true;
@@ -215,6 +271,204 @@ private:
     std::condition_variable FWake;
     int FReady = 0;
     bool FEnd = false, FAbandon = false;
+    std::thread FThread;
+};
+
+// The whole picture in memory: CMYK pictures in cmyk, four bytes a pixel, for converting
+// afterwards; the others straight into the bitmap, their colours converted as rows come.
+struct TWholeRows {
+    Bitmap* Bmp;
+    uint8_t* Cmyk;
+    TRowConverter* Converter;
+
+    static JSAMPROW RowFor(void* self, int y) {
+        auto* me = static_cast<TWholeRows*>(self);
+        return me->Cmyk ? me->Cmyk + size_t(y) * size_t(me->Bmp->Width()) * BytesPerQuadPixel
+                        : me->Bmp->ScanLine(y);
+    }
+    static void Decoded(void* self, int rows) {
+        TRowConverter::Decoded(static_cast<TWholeRows*>(self)->Converter, rows);
+    }
+};
+
+// Fits a picture as it is decoded. The decoder writes into a ring of rows; the fitting, with
+// the colour conversion before it, makes each fitted row as soon as the rows under it are
+// there, on a thread of its own where there is a second core, while the decoder goes on
+// below. Rows leave the ring once no fitted row still to be made reads them. The ring stays
+// in the processor's cache, where the whole picture (72 MB for 24 megapixels) would not, and
+// the memory for the whole is never asked of the system.
+class TRowFitter {
+public:
+    // dst is sized by the fitting itself, off the decoder's way where there is a second core.
+    TRowFitter(const ColorConversion& conversion, Bitmap& dst, int dstWidth, int dstHeight,
+               int width, int height)
+        : FConversion(conversion), FScaler(dstWidth, dstHeight, width, height), FDst(dst),
+          FDstWidth(dstWidth), FDstHeight(dstHeight), FWidth(width), FHeight(height),
+          FStride(size_t(width) * BytesPerPixel) {
+        // The rows one fitted row reads and a read's worth beyond them at the least; slack
+        // beyond that spares the decoder waiting whenever the fitting falls behind a little.
+        FRingRows = std::min(height, std::max(FScaler.MaxSpan() + 8 + WakeRows, SlackRows));
+        FRing = std::make_unique_for_overwrite<uint8_t[]>(FStride * size_t(FRingRows));
+        if (std::thread::hardware_concurrency() >= 2) {
+            try {
+                FThread = std::thread([this] { Run(); });
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: the decoder's thread fits the rows as they come.
+            }
+        }
+        FDst = Bitmap(FDstWidth, FDstHeight);
+    }
+    ~TRowFitter() { Stop(); }
+    TRowFitter(const TRowFitter&) = delete;
+    TRowFitter& operator=(const TRowFitter&) = delete;
+
+    static JSAMPROW RowFor(void* self, int y) {
+        auto* me = static_cast<TRowFitter*>(self);
+        if (y >= me->FRoomBelow && me->FThread.joinable()) {
+            std::unique_lock lock(me->FLock);
+            me->FDecoderWaits = true;
+            me->FRoom.wait(lock, [&] { return y < me->FReleased + me->FRingRows; });
+            me->FDecoderWaits = false;
+            me->FRoomBelow = me->FReleased + me->FRingRows;
+        }
+        return me->Slot(y);
+    }
+
+    static void Decoded(void* self, int rows) {
+        auto* me = static_cast<TRowFitter*>(self);
+        if (!me->FThread.joinable()) {
+            // Everything the rows allow is made before the decoder writes over any of them.
+            me->FMade = me->MakeRows(me->FMade, rows);
+            return;
+        }
+        bool wake = false;
+        {
+            std::lock_guard lock(me->FLock);
+            me->FDecoded = rows;
+            wake = me->FFitterWaits && rows >= me->FFitterWants;
+        }
+        if (wake)
+            me->FRowsReady.notify_one();
+    }
+
+    // Every row is decoded: waits until every fitted row is made.
+    void Finish() {
+        if (FThread.joinable())
+            FThread.join();
+        if (FError)
+            std::rethrow_exception(FError);
+    }
+
+    // The decode failed: the fitting stops where it is.
+    void Stop() {
+        if (!FThread.joinable())
+            return;
+        {
+            std::lock_guard lock(FLock);
+            FAbandon = true;
+        }
+        FRowsReady.notify_one();
+        FThread.join();
+    }
+
+private:
+    static constexpr int SlackRows = 256;
+    // A waiting fitting is woken for this many rows more than it needs, not for every few.
+    static constexpr int WakeRows = 32;
+
+    uint8_t* Slot(int y) { return FRing.get() + size_t(y % FRingRows) * FStride; }
+
+    static const uint8_t* RowAt(const void* self, int y) {
+        return const_cast<TRowFitter*>(static_cast<const TRowFitter*>(self))->Slot(y);
+    }
+
+    // Makes the fitted rows from r on that the first `decoded` rows allow; returns the next
+    // row to make.
+    int MakeRows(int r, int decoded) {
+        const int rows = FScaler.Rows();
+        int to = r;
+        while (to < rows && FScaler.RowsNeeded(to) <= decoded)
+            ++to;
+        if (to == r)
+            return r;
+        // Only rows that are read are converted; rows above FirstRead(r) are done with.
+        if (FConversion) {
+            const int end = FScaler.RowsNeeded(to - 1);
+            for (int y = std::max(FConverted, FScaler.FirstRead(r)); y < end; ++y)
+                FConversion.Rows(Slot(y), FStride, Slot(y), FStride, FWidth, 0, 1);
+            FConverted = std::max(FConverted, end);
+        }
+        FScaler.MakeRows(FDst, r, to, RowAt, this);
+        return to;
+    }
+
+    void Run() {
+        // Clearing the memory of the fitted picture is the first few milliseconds' work here
+        // rather than a wait before the decoder's first row.
+        try {
+            FDst = Bitmap(FDstWidth, FDstHeight);
+        } catch (...) {
+            // The decoder runs on unhindered and Finish reports it.
+            FError = std::current_exception();
+            ReleaseAll();
+            return;
+        }
+        const int rows = FScaler.Rows();
+        int r = 0, decoded = 0;
+        while (r < rows) {
+            bool wake = false;
+            {
+                std::unique_lock lock(FLock);
+                // Rows above the next fitted row's first are free for the decoder again.
+                FReleased = FScaler.FirstRead(r);
+                wake = FDecoderWaits;
+                if (FDecoded < FScaler.RowsNeeded(r) && !FAbandon) {
+                    if (wake)
+                        FRoom.notify_one();
+                    wake = false;
+                    FFitterWaits = true;
+                    FFitterWants = std::min(FScaler.RowsNeeded(r) + WakeRows, FHeight);
+                    FRowsReady.wait(lock, [&] { return FDecoded >= FFitterWants || FAbandon; });
+                    FFitterWaits = false;
+                }
+                if (FAbandon)
+                    return;
+                decoded = FDecoded;
+            }
+            if (wake)
+                FRoom.notify_one();
+            r = MakeRows(r, decoded);
+        }
+        ReleaseAll();
+    }
+
+    void ReleaseAll() {
+        {
+            std::lock_guard lock(FLock);
+            FReleased = std::numeric_limits<int>::max() / 2;
+        }
+        FRoom.notify_one();
+    }
+
+    const ColorConversion& FConversion;
+    RowScaler FScaler;
+    Bitmap& FDst;
+    int FDstWidth, FDstHeight;
+    int FWidth, FHeight;
+    size_t FStride;
+    int FRingRows = 0;
+    std::unique_ptr<uint8_t[]> FRing;
+    // The fitting's side only.
+    int FConverted = 0;
+    int FMade = 0; // without a thread of its own
+    // The decoder's side only: rows below this have room without asking.
+    int FRoomBelow = 0;
+    std::mutex FLock;
+    std::condition_variable FRowsReady, FRoom;
+    int FDecoded = 0, FReleased = 0, FFitterWants = 0;
+    bool FFitterWaits = false, FDecoderWaits = false, FAbandon = false;
+    std::exception_ptr FError; // the fitting's own, read once it has ended
     std::thread FThread;
 };
 
@@ -317,7 +571,10 @@ Bitmap LoadJpeg(const std::string& path) {
 }
 
 JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options) {
-    std::vector<uint8_t> bytes = codec::ReadPictureFile(path);
+    uint64_t fileSize = 0;
+    std::ifstream file = codec::OpenPictureFile(path, fileSize);
+    auto fileSource = std::make_unique<TFileSource>();
+    fileSource->In = &file;
     return codec::WithFileName(path, [&] {
         jpeg_decompress_struct cinfo{};
         JpegErrorManager errors{};
@@ -331,7 +588,7 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
         cinfo.mem->max_memory_to_use = MaxJpegWorkingMemory;
         cinfo.progress = &errors.Progress;
 
-        if (!ReadJpegHeader(&cinfo, bytes.data(), bytes.size()))
+        if (!ReadJpegHeader(&cinfo, fileSource.get()))
             codec::Fail(errors.Message);
         JpegDecoded result;
         // Read while the markers are kept: finishing the decode frees them.
@@ -357,32 +614,50 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
         // size; a few hundred bytes must not make us clear a bitmap of hundreds of megabytes.
         if (!cinfo.arith_code && cinfo.num_components > 0 &&
             uint64_t(cinfo.comp_info[0].width_in_blocks) * cinfo.comp_info[0].height_in_blocks >
-                uint64_t(bytes.size()) * 8)
+                fileSize * 8)
             codec::Fail("file too short for the picture size it names");
         if (!StartJpeg(&cinfo))
             codec::Fail(errors.Message);
-        Bitmap bmp(int(cinfo.output_width), int(cinfo.output_height));
-        std::vector<uint8_t> cmyk;
         const bool isCmyk = cinfo.out_color_space == JCS_CMYK;
         // Adobe's writers store CMYK inverted, and the Adobe marker is how a reader can tell.
         const bool inverted = cinfo.saw_Adobe_marker;
-        if (isCmyk) {
-            cmyk.resize(size_t(cinfo.output_width) * cinfo.output_height * BytesPerQuadPixel);
-            if (source.Tag == SourceColor::Kind::Untagged)
-                source.Tag = SourceColor::Kind::GenericCmyk;
-        }
+        if (isCmyk && source.Tag == SourceColor::Kind::Untagged)
+            source.Tag = SourceColor::Kind::GenericCmyk;
         const ColorConversion conversion =
             isCmyk ? PrepareColors(color, source, false,
                                    inverted ? PixelLayout::CmykInverted : PixelLayout::Cmyk,
                                    PixelLayout::Bgr)
                    : PrepareColors(color, source, cinfo.jpeg_color_space == JCS_GRAYSCALE,
                                    PixelLayout::Bgr, PixelLayout::Bgr);
+        const int outW = int(cinfo.output_width), outH = int(cinfo.output_height);
+        int fitW = 0, fitH = 0;
+        // A picture to be turned upright is fitted once turned, since the filter rounds along
+        // the rows it is given; CMYK pictures are converted whole; a small one is quicker
+        // whole than with a second thread to start.
+        if (options.FitTo && options.FitTo(result.FullWidth, result.FullHeight, fitW, fitH) &&
+            (fitW != outW || fitH != outH) && !isCmyk && (orientation < 2 || orientation > 8) &&
+            int64_t(outW) * outH >= 1'000'000) {
+            Bitmap fitted;
+            TRowFitter fitter(conversion, fitted, fitW, fitH, outW, outH);
+            const TRowSink sink{TRowFitter::RowFor, TRowFitter::Decoded, &fitter};
+            if (!DecodeJpegRows(&cinfo, &sink))
+                codec::Fail(errors.Message);
+            fitter.Finish();
+            result.Picture = std::move(fitted);
+            result.Fitted = true;
+            return result;
+        }
+        Bitmap bmp(outW, outH);
+        std::vector<uint8_t> cmyk;
+        if (isCmyk)
+            cmyk.resize(size_t(outW) * size_t(outH) * BytesPerQuadPixel);
         const size_t cmykStride = size_t(bmp.Width()) * BytesPerQuadPixel;
         TRowConverter converter(conversion, isCmyk ? cmyk.data() : bmp.Bits(),
                                 isCmyk ? cmykStride : bmp.Stride(), bmp.Bits(), bmp.Stride(),
                                 bmp.Width(), bmp.Height());
-        if (!DecodeJpegRows(&cinfo, &bmp, isCmyk ? cmyk.data() : nullptr, TRowConverter::Decoded,
-                            &converter))
+        TWholeRows whole{&bmp, isCmyk ? cmyk.data() : nullptr, &converter};
+        const TRowSink sink{TWholeRows::RowFor, TWholeRows::Decoded, &whole};
+        if (!DecodeJpegRows(&cinfo, &sink))
             codec::Fail(errors.Message);
         converter.Stop(true);
         if (isCmyk && !conversion)

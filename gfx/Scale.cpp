@@ -3,6 +3,7 @@
 // Vertical pass first, over whole source rows (contiguous bytes the compiler can vectorise),
 // then a horizontal pass on one narrow row per destination row.
 
+#include "gfx/Scale.h"
 #include "gfx/Draw.h"
 
 #include <algorithm>
@@ -113,7 +114,8 @@ struct ColumnPair {
 
 struct ScaleJob {
     Bitmap* Dst;
-    const Bitmap* Src;
+    RowScaler::RowAt SrcRow; // source row y of SrcContext
+    const void* SrcContext;
     Rect Vis;                // destination pixels to write
     int SrcX0, SrcX1;        // source columns any visible destination column reads
     const Taps* Cols;        // per visible column, source columns relative to SrcX0
@@ -191,7 +193,7 @@ void ScaleRows(const ScaleJob& job, RowBuffers& buffers, int rowFrom, int rowTo)
         const uint16_t* rw = rows.Weight.data() + rows.Offset[size_t(r)];
         const int first = rows.First[size_t(r)], count = rows.Count[size_t(r)];
         for (int k = 0; k < count; ++k)
-            rowPtrs[k] = job.Src->ScanLine(first + k) + size_t(job.SrcX0) * BytesPerPixel;
+            rowPtrs[k] = job.SrcRow(job.SrcContext, first + k) + size_t(job.SrcX0) * BytesPerPixel;
         uint16_t* l = buffers.Line.data();
         VerticalPass(l, rowPtrs, rw, count, spanBytes);
 
@@ -227,6 +229,24 @@ void ScaleRows(const ScaleJob& job, RowBuffers& buffers, int rowFrom, int rowTo)
     }
 }
 
+const uint8_t* BitmapRow(const void* bitmap, int y) {
+    return static_cast<const Bitmap*>(bitmap)->ScanLine(y);
+}
+
+// Columns with at most two taps each (enlarging, or the same width) as pairs; empty otherwise.
+std::vector<ColumnPair> PairsOf(const Taps& cols) {
+    std::vector<ColumnPair> pairs;
+    if (*std::max_element(cols.Count.begin(), cols.Count.end()) <= 2) {
+        pairs.resize(cols.First.size());
+        for (size_t x = 0; x < pairs.size(); ++x) {
+            const uint16_t* w = cols.Weight.data() + cols.Offset[x];
+            pairs[x] = {uint32_t(cols.First[x]) * BytesPerPixel, w[0],
+                        cols.Count[x] > 1 ? w[1] : uint16_t(0)};
+        }
+    }
+    return pairs;
+}
+
 } // namespace
 
 void DrawScaled(Bitmap& dst, const Rect& d, const Bitmap& src) {
@@ -248,17 +268,10 @@ void DrawScaled(Bitmap& dst, const Rect& d, const Bitmap& src) {
     for (int& f : cols.First)
         f -= srcX0;
 
-    std::vector<ColumnPair> pairs;
-    if (*std::max_element(cols.Count.begin(), cols.Count.end()) <= 2) {
-        pairs.resize(cols.First.size());
-        for (size_t x = 0; x < pairs.size(); ++x) {
-            const uint16_t* w = cols.Weight.data() + cols.Offset[x];
-            pairs[x] = {uint32_t(cols.First[x]) * BytesPerPixel, w[0],
-                        cols.Count[x] > 1 ? w[1] : uint16_t(0)};
-        }
-    }
-    ScaleJob job{&dst,  &src,  vis,   srcX0,
-                 srcX1, &cols, &rows, pairs.empty() ? nullptr : pairs.data()};
+    const std::vector<ColumnPair> pairs = PairsOf(cols);
+    ScaleJob job{&dst,  BitmapRow, &src,
+                 vis,   srcX0,     srcX1,
+                 &cols, &rows,     pairs.empty() ? nullptr : pairs.data()};
     const int height = vis.Height();
     // Every source byte in the covered area is read once; below a few megapixels a second
     // thread costs more to start than it saves.
@@ -282,6 +295,83 @@ void DrawScaled(Bitmap& dst, const Rect& d, const Bitmap& src) {
         }
     }
     ScaleRows(job, mine, 0, height);
+}
+
+struct RowScaler::Impl {
+    Taps Cols, Rows;
+    std::vector<ColumnPair> Pairs;
+    std::vector<int> Needed, First;
+    int Span = 0;
+    ScaleJob Job;
+    RowBuffers Buffers;
+
+    Impl(int w, int h, int srcWidth, int srcHeight) : Job{}, Buffers(0, 0) {
+        if (w <= 0 || h <= 0 || srcWidth <= 0 || srcHeight <= 0)
+            return;
+        BuildTaps(Cols, srcWidth, w, 0, w);
+        BuildTaps(Rows, srcHeight, h, 0, h);
+        // As DrawScaled cuts the columns to those read.
+        const int srcX0 = Cols.First.front();
+        const int srcX1 = Cols.First.back() + Cols.Count.back();
+        for (int& f : Cols.First)
+            f -= srcX0;
+        Pairs = PairsOf(Cols);
+        Needed.resize(size_t(h));
+        First.resize(size_t(h));
+        int most = 0;
+        for (size_t r = 0; r < size_t(h); ++r) {
+            most = std::max(most, Rows.First[r] + Rows.Count[r]);
+            Needed[r] = most;
+        }
+        int least = srcHeight;
+        for (size_t r = size_t(h); r-- > 0;) {
+            least = std::min(least, Rows.First[r]);
+            First[r] = least;
+        }
+        for (size_t r = 0; r < size_t(h); ++r)
+            Span = std::max(Span, Needed[r] - First[r]);
+        const int taps = *std::max_element(Rows.Count.begin(), Rows.Count.end());
+        Buffers = RowBuffers(size_t(srcX1 - srcX0) * BytesPerPixel, size_t(taps));
+        Job = ScaleJob{nullptr,
+                       nullptr,
+                       nullptr,
+                       Rect{0, 0, w, h},
+                       srcX0,
+                       srcX1,
+                       &Cols,
+                       &Rows,
+                       Pairs.empty() ? nullptr : Pairs.data()};
+    }
+};
+
+RowScaler::RowScaler(int dstWidth, int dstHeight, int srcWidth, int srcHeight)
+    : F(std::make_unique<Impl>(dstWidth, dstHeight, srcWidth, srcHeight)) {}
+
+RowScaler::~RowScaler() = default;
+
+int RowScaler::Rows() const {
+    return int(F->Needed.size());
+}
+
+int RowScaler::RowsNeeded(int r) const {
+    return F->Needed[size_t(r)];
+}
+
+int RowScaler::FirstRead(int r) const {
+    return F->First[size_t(r)];
+}
+
+int RowScaler::MaxSpan() const {
+    return F->Span;
+}
+
+void RowScaler::MakeRows(Bitmap& dst, int from, int to, RowAt row, const void* context) {
+    if (from >= to)
+        return;
+    F->Job.Dst = &dst;
+    F->Job.SrcRow = row;
+    F->Job.SrcContext = context;
+    ScaleRows(F->Job, F->Buffers, from, to);
 }
 
 } // namespace gfx

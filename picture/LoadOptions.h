@@ -39,6 +39,11 @@ struct TDecodedPicture {
 // Throws on any failure.
 TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOptions& options,
                                   gfx::TColor color, int boxW, int boxH);
+// DecodePictureFile and FitDecodedPicture in one, the picture fitted into w x h as the control
+// fits it, with the same pixels: a large JPEG is fitted while it is decoded, on both cores.
+// Fitted is set and the full size left 0, as for a picture prepared ahead.
+TDecodedPicture DecodeFittedPicture(const std::string& FileName, const TLoadOptions& options,
+                                    gfx::TColor color, int w, int h, bool enlarge);
 // Whether DecodePictureFile takes FileName's extension at all with these options.
 bool DecodesExtension(const std::string& FileName, const TLoadOptions& options);
 

@@ -24,11 +24,10 @@ TFileStamp StampOf(const std::string& fileName) {
 }
 
 TPreparedPicture PreparePicture(const TPrefetchKey& key) {
-    TDecodedPicture decoded =
-        DecodePictureFile(key.FileName, key.Options, key.Color, key.BoxWidth, key.BoxHeight);
+    TDecodedPicture decoded = DecodeFittedPicture(key.FileName, key.Options, key.Color,
+                                                  key.BoxWidth, key.BoxHeight, key.Enlarge);
     TPreparedPicture result;
-    result.Picture =
-        FitDecodedPicture(decoded, key.BoxWidth, key.BoxHeight, key.Enlarge, key.Color);
+    result.Picture = std::move(decoded.Picture);
     return result;
 }
 
@@ -41,7 +40,7 @@ void TPrefetcher::Join() {
         FWorker.join();
 }
 
-void TPrefetcher::Request(const TPrefetchKey& key, bool urgent) {
+void TPrefetcher::Request(const TPrefetchKey& key, bool urgent, std::function<void()> done) {
     Join();
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -49,7 +48,7 @@ void TPrefetcher::Request(const TPrefetchKey& key, bool urgent) {
         FResult.reset();
         FDone = false;
     }
-    FWorker = std::thread([this, key, urgent] {
+    FWorker = std::thread([this, key, urgent, done = std::move(done)] {
         // The show's frames come first; threads the fit starts inherit this.
         if (!urgent)
             platform::SetCurrentThreadPriority(platform::TThreadPriorityLevel::Lowest);
@@ -61,10 +60,14 @@ void TPrefetcher::Request(const TPrefetchKey& key, bool urgent) {
         } catch (...) {
             // The tick loads the file itself and meets the error where the show expects it.
         }
-        std::lock_guard<std::mutex> lock(FLock);
-        FStamp = stamp;
-        FResult = std::move(result);
-        FDone = true;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FStamp = stamp;
+            FResult = std::move(result);
+            FDone = true;
+        }
+        if (done)
+            done();
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,7 +56,8 @@ public:
 
     // Starts preparing key's file on a worker thread, dropping any earlier request. The worker
     // runs at low priority unless urgent: a picture the screen is waiting for comes first.
-    void Request(const TPrefetchKey& key, bool urgent = false);
+    // done, when set, is called on the worker once it has finished, success or not.
+    void Request(const TPrefetchKey& key, bool urgent = false, std::function<void()> done = {});
     // The prepared picture when the last request had this key, succeeded, and the file has
     // the size and time it had when the worker read it. A worker still busy with it is
     // waited for (it has a head start on loading afresh). Each result is handed out once.

@@ -15,6 +15,7 @@
 #include "platform/Random.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -76,8 +77,12 @@ bool DecodesExtension(const std::string& FileName, const TLoadOptions& options) 
     return FormatOf(FileName, options) != TFormat::None;
 }
 
-TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOptions& options,
-                                  gfx::TColor color, int boxW, int boxH) {
+namespace {
+
+// fitTo, when set, lets a decoder fit the picture as it decodes (Fitted says it did).
+TDecodedPicture DecodeFile(const std::string& FileName, const TLoadOptions& options,
+                           gfx::TColor color, int boxW, int boxH,
+                           const std::function<bool(int, int, int&, int&)>& fitTo) {
     TDecodedPicture result;
     gfx::ColorOptions colors;
     colors.Manage = options.ColorManagement;
@@ -92,10 +97,12 @@ TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOption
             jpeg.BoxWidth = boxW;
             jpeg.BoxHeight = boxH;
         }
+        jpeg.FitTo = fitTo;
         gfx::JpegDecoded decoded = gfx::LoadJpegEx(FileName, jpeg);
         result.Picture = std::move(decoded.Picture);
         result.FullWidth = decoded.FullWidth;
         result.FullHeight = decoded.FullHeight;
+        result.Fitted = decoded.Fitted;
         break;
     }
     case TFormat::Bmp:
@@ -130,6 +137,39 @@ TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOption
     return result;
 }
 
+// The size the picture is fitted to; false when fitting leaves it as it is.
+bool FitsTo(const TDecodedPicture& picture, int w, int h, bool enlarge, int& nw, int& nh) {
+    const bool full = picture.FullWidth > 0 && picture.FullHeight > 0;
+    const int pw = full ? picture.FullWidth : picture.Picture.Width();
+    const int ph = full ? picture.FullHeight : picture.Picture.Height();
+    return FittedSize(pw, ph, w, h, enlarge, nw, nh) &&
+           (nw != picture.Picture.Width() || nh != picture.Picture.Height());
+}
+
+} // namespace
+
+TDecodedPicture DecodePictureFile(const std::string& FileName, const TLoadOptions& options,
+                                  gfx::TColor color, int boxW, int boxH) {
+    return DecodeFile(FileName, options, color, boxW, boxH, nullptr);
+}
+
+TDecodedPicture DecodeFittedPicture(const std::string& FileName, const TLoadOptions& options,
+                                    gfx::TColor color, int w, int h, bool enlarge) {
+    TDecodedPicture decoded =
+        DecodeFile(FileName, options, color, w, h, [&](int fullW, int fullH, int& nw, int& nh) {
+            return FittedSize(fullW, fullH, w, h, enlarge, nw, nh);
+        });
+    int nw = 0, nh = 0;
+    if (!decoded.Fitted && FitsTo(decoded, w, h, enlarge, nw, nh)) {
+        gfx::Bitmap fitted(nw, nh, color);
+        gfx::DrawScaled(fitted, fitted.Bounds(), decoded.Picture);
+        decoded.Picture = std::move(fitted);
+    }
+    decoded.Fitted = true;
+    decoded.FullWidth = decoded.FullHeight = 0;
+    return decoded;
+}
+
 void TCustomSkivoscreen::LoadPictureInto(TPicture& Target, const std::string& FileName) {
     LoadPictureScaled(Target, FileName, 0, 0);
 }
@@ -162,7 +202,7 @@ TDecodedPicture TCustomSkivoscreen::DecodeForShow(const std::string& FileName) {
                 return result;
             }
         }
-        return DecodePictureFile(FileName, LoadOptions, Color, FWidth, FHeight);
+        return DecodeFittedPicture(FileName, LoadOptions, Color, FWidth, FHeight, EnlargeSmall);
     }
     return DecodePictureFile(FileName, LoadOptions, Color, 0, 0);
 }
@@ -197,7 +237,9 @@ void TCustomSkivoscreen::ShowDecodedPicture(TDecodedPicture decoded, const std::
         PictureArea = ContentRect;
         ComposeOnBackdrop();
         BurnInCaption();
-        if (!FPreviousPicture) {
+        // Padding keeps a copy of its own, and without a previous picture it pads only to
+        // the client, as a previous picture of the same size would have it.
+        if (!FPreviousPicture && BackdropMode != TBackdropMode::None) {
             FPreviousPicture = std::make_unique<TPicture>();
             FPreviousPicture->Assign(&FPicture);
         }
@@ -235,12 +277,8 @@ bool FittedSize(int pw, int ph, int w, int h, bool enlarge, int& nw, int& nh) {
 
 gfx::Bitmap FitDecodedPicture(const TDecodedPicture& picture, int w, int h, bool enlarge,
                               gfx::TColor color) {
-    const bool full = picture.FullWidth > 0 && picture.FullHeight > 0;
-    const int pw = full ? picture.FullWidth : picture.Picture.Width();
-    const int ph = full ? picture.FullHeight : picture.Picture.Height();
     int nw = 0, nh = 0;
-    if (!FittedSize(pw, ph, w, h, enlarge, nw, nh) ||
-        (nw == picture.Picture.Width() && nh == picture.Picture.Height()))
+    if (!FitsTo(picture, w, h, enlarge, nw, nh))
         return picture.Picture;
     gfx::Bitmap fitted(nw, nh, color);
     gfx::DrawScaled(fitted, fitted.Bounds(), picture.Picture);

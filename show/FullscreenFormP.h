@@ -117,6 +117,8 @@ private:
     // The caption's part naming one picture.
     std::string CaptionName(const std::string& path) const;
     void RequestPlanned(bool urgent);
+    // The worker preparing the first picture has finished.
+    void FirstPictureReady();
 
     TShowForm* FOwner = nullptr;
     TShuffleRound FShuffle{platform::Random};
@@ -130,8 +132,11 @@ private:
     // The partner the planned picture would take, prepared on a worker of its own; -1: none.
     int FPlannedPartner = -1;
     pic::TPrefetcher FPartnerPrefetcher;
-    // The first picture is being prepared: the timer only looks whether it is ready.
+    // The first picture is being prepared: the timer only looks whether it is ready, and the
+    // worker says so the moment it is.
     bool FFirstPending = false;
+    // What the worker's word reaches: this show while it lives, null after.
+    std::shared_ptr<TRunSkivoscreen*> FSelf = std::make_shared<TRunSkivoscreen*>(this);
     uint32_t FMotionStart = 0;
     uint32_t FMotionLength = 0;
     std::string FShownPicture;

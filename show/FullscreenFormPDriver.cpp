@@ -4,6 +4,7 @@
 #include "base/Trace.h"
 #include "gfx/Draw.h"
 #include "picture/PortraitPair.h"
+#include "platform/MainThread.h"
 #include "platform/Random.h"
 #include "platform/Tick.h"
 #include "platform/ui/DisplayProfile.h"
@@ -70,6 +71,7 @@ TRunSkivoscreen::TRunSkivoscreen(TShowForm* owner, bool preview) : Preview(previ
 }
 
 TRunSkivoscreen::~TRunSkivoscreen() {
+    *FSelf = nullptr;
     ShowTimer.SetEnabled(false);
     MotionTimer.SetEnabled(false);
     if (Viewer)
@@ -263,6 +265,11 @@ void TRunSkivoscreen::PrepareFirstPicture() {
     ShowTimer.SetEnabled(true);
 }
 
+void TRunSkivoscreen::FirstPictureReady() {
+    if (FFirstPending && ShowTimer.Enabled())
+        ShowTimerTick();
+}
+
 void TRunSkivoscreen::RequestPlanned(bool urgent) {
     const settings::TStringList& list = Pictures();
     if (list.empty() || !Viewer || settings::SaverSetting.ImageEncrypt)
@@ -273,7 +280,17 @@ void TRunSkivoscreen::RequestPlanned(bool urgent) {
             return;
         Viewer->Prefetcher = &FPrefetcher;
         const std::string& next = list[size_t(FPlannedIndex)];
-        FPrefetcher.Request(Viewer->PrefetchKeyFor(next), urgent);
+        std::function<void()> done;
+        // The screen waits for the first picture: the tick comes as soon as it is ready,
+        // not at the timer's next look.
+        if (urgent)
+            done = [self = std::weak_ptr<TRunSkivoscreen*>(FSelf)] {
+                platform::Queue([self] {
+                    if (const auto show = self.lock(); show && *show)
+                        (*show)->FirstPictureReady();
+                });
+            };
+        FPrefetcher.Request(Viewer->PrefetchKeyFor(next), urgent, std::move(done));
         // Its partner, should it be a portrait, is chosen now too and prepared beside it; one
         // that is not needed comes next.
         if (PairingPossible()) {

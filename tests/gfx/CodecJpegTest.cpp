@@ -1,6 +1,7 @@
 #include "support/CodecFixtures.h"
 
 #include "gfx/Codecs.h"
+#include "gfx/Draw.h"
 
 #include <cstdlib>
 
@@ -163,4 +164,44 @@ TEST(CodecJpeg, LoadJpegBitmapReplacesTheTargetOnlyOnSuccess) {
     gfx::LoadJpegBitmap(good, target);
     EXPECT_TRUE(target == gfx::LoadJpeg(good));
     EXPECT_EQ(target.Width(), w);
+}
+
+// A picture fitted while it decodes has the pixels of the whole decoded picture fitted after:
+// shrinking, enlarging, very wide and very tall pictures (whose rows pass through the decoder's
+// ring many times, or need more rows for one fitted row than the ring usually holds).
+TEST(CodecJpeg, FittedWhileDecodingMatchesFittingTheWholePicture) {
+    struct Case {
+        int W, H, FitW, FitH;
+        bool Progressive;
+    } cases[] = {{1280, 960, 640, 480, false},  {1200, 1000, 1500, 1250, false},
+                 {4000, 300, 1920, 144, false}, {250, 5000, 54, 1080, false},
+                 {1101, 1000, 1000, 908, true}, {100, 12000, 1, 40, false}};
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H) + " to " +
+                     std::to_string(c.FitW) + "x" + std::to_string(c.FitH));
+        const std::string path = dir.Write("noise.jpg", MakeJpeg({.Width = c.W,
+                                                                  .Height = c.H,
+                                                                  .Quality = 80,
+                                                                  .HSampling = 2,
+                                                                  .VSampling = 2,
+                                                                  .Progressive = c.Progressive,
+                                                                  .Samples = NoisyRgb(c.W, c.H)}));
+        gfx::JpegDecodeOptions options;
+        int askedW = 0, askedH = 0;
+        options.FitTo = [&](int w, int h, int& fitW, int& fitH) {
+            askedW = w;
+            askedH = h;
+            fitW = c.FitW;
+            fitH = c.FitH;
+            return true;
+        };
+        const gfx::JpegDecoded fitted = gfx::LoadJpegEx(path, options);
+        EXPECT_EQ(askedW, c.W);
+        EXPECT_EQ(askedH, c.H);
+        ASSERT_TRUE(fitted.Fitted);
+        gfx::Bitmap expected(c.FitW, c.FitH);
+        gfx::DrawScaled(expected, expected.Bounds(), gfx::LoadJpeg(path));
+        EXPECT_TRUE(fitted.Picture == expected);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "gfx/Codecs.h"
 #include "gfx/ColorProfile.h"
+#include "gfx/Draw.h"
 #include "gfx/Heif.h"
 #include "gfx/PngRead.h"
 #include "gfx/Tiff.h"
@@ -534,6 +535,26 @@ TEST(ColorProfileTest, PicturesLargerThanAMegapixelConvertAsSmallOnesDo) {
     const Bytes jpeg = WithJpegProfile(MakeJpeg(in), icc);
     const gfx::Bitmap decoded = Decode(Format::Jpeg, jpeg, Managed());
     EXPECT_LE(MaxDifference(decoded, LcmsConverted(Decode(Format::Jpeg, jpeg, {}), icc, false)), 2);
+
+    // Fitted while it decodes, the rows are converted before they are fitted, as the whole
+    // picture's are.
+    testsupport::TempFolder dir;
+    const std::string path = dir.Path("p.jpg");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    const gfx::ColorOptions managed = Managed();
+    gfx::JpegDecodeOptions options;
+    options.Color = &managed;
+    options.FitTo = [](int, int, int& w, int& h) {
+        w = 700;
+        h = 641;
+        return true;
+    };
+    const gfx::JpegDecoded fitted = gfx::LoadJpegEx(path, options);
+    ASSERT_TRUE(fitted.Fitted);
+    gfx::Bitmap expected(700, 641);
+    gfx::DrawScaled(expected, expected.Bounds(), decoded);
+    EXPECT_TRUE(fitted.Picture == expected);
 }
 
 // A damaged profile: the picture is shown as decoded and the trace says why. The trace file is

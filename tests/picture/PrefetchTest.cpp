@@ -57,6 +57,32 @@ TEST_F(PrefetchTest, PreparedPictureIsTheOneTheTickWouldLoad) {
     }
 }
 
+// A large photo fitted as it decodes comes out as fitting it once decoded would have it:
+// upright or turned by its EXIF orientation, decoded at full scale or smaller first.
+TEST_F(PrefetchTest, FittedWhileDecodingAsOnceDecoded) {
+    gfx::Bitmap photo(1600, 1200);
+    for (int y = 0; y < photo.Height(); ++y)
+        for (int x = 0; x < photo.Width(); ++x)
+            photo.SetPixel(x, y,
+                           RGB(uint8_t(x * 255 / 1600), uint8_t((x * 7) ^ (y * 3)), uint8_t(y)));
+    const std::string upright = Folder.Path("upright.jpg"), turned = Folder.Path("turned.jpg");
+    WriteJpegWithApp1(upright, photo, {});
+    WriteJpegWithApp1(turned, photo, ExifBlock(6));
+    const gfx::TColor color = RGB(10, 20, 30);
+    for (const std::string& path : {upright, turned})
+        for (bool fast : {false, true}) {
+            SCOPED_TRACE(path + (fast ? ", decoded smaller" : ""));
+            pic::TLoadOptions options;
+            options.FastJpegDecode = fast;
+            const gfx::Bitmap expected = pic::FitDecodedPicture(
+                pic::DecodePictureFile(path, options, color, 1300, 900), 1300, 900, false, color);
+            const pic::TDecodedPicture fitted =
+                pic::DecodeFittedPicture(path, options, color, 1300, 900, false);
+            EXPECT_TRUE(fitted.Fitted);
+            EXPECT_TRUE(fitted.Picture == expected);
+        }
+}
+
 TEST_F(PrefetchTest, UsedOnlyForTheSameUnchangedFileAndPreparation) {
     const std::string path = Folder.Path("p.jpg");
     pic::TSkivoscreen control;
