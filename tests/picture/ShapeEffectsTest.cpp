@@ -47,7 +47,8 @@ TFrameVars Vars(int w, int h, int progress) {
 gfx::Region RegionOf(int style, const TFrameVars& v) {
     gfx::Region rgn;
     pic::TEffectScratch scratch;
-    pic::Effect(style).Region(v, rgn, scratch);
+    const pic::TEffect& e = pic::Effect(style);
+    e.Region(e.Shape, v, rgn, scratch);
     return rgn;
 }
 
@@ -367,7 +368,7 @@ TEST(ShapeEffects, RegionsRepeatForASeedAndReplaceTheStorage) {
                 continue;
             const TFrameVars v = Vars(90, 70, progress);
             platform::RandSeed(uint32_t(s));
-            pic::Effect(s).Region(v, reused, scratch);
+            pic::Effect(s).Region(pic::Effect(s).Shape, v, reused, scratch);
             platform::RandSeed(uint32_t(s));
             EXPECT_TRUE(reused == RegionOf(s, v)) << "style " << s << " at " << progress;
         }
