@@ -1,5 +1,6 @@
 #include "music/MPEGPlay.h"
 
+#include "base/Trace.h"
 #include "mpegdll/mpegdll.h"
 
 #include "platform/ui/Timer.h"
@@ -59,6 +60,7 @@ void MPEGDLL_CALL OpenCallback(void* user, uint8_t* nonseekable, void** context)
     try {
         p->OnOpenStream(ns, ctx);
     } catch (...) {
+        base::TraceSwallowed("music stream open");
         ctx = nullptr;
     }
     *nonseekable = ns ? 1 : 0;
@@ -72,6 +74,7 @@ void MPEGDLL_CALL CloseCallback(void* user, void* context) {
     try {
         p->OnCloseStream(context);
     } catch (...) {
+        base::TraceSwallowed("music stream close");
     }
 }
 
@@ -82,6 +85,7 @@ void MPEGDLL_CALL RestartCallback(void* user, void* context, uint8_t* res) {
         try {
             p->OnRestartStream(context, ok);
         } catch (...) {
+            base::TraceSwallowed("music stream restart");
             ok = false;
         }
     }
@@ -97,6 +101,7 @@ void MPEGDLL_CALL ReadCallback(void* user, void* context, void* buffer, int32_t 
         try {
             p->OnReadStream(context, buffer, toRead, got, ok);
         } catch (...) {
+            base::TraceSwallowed("music stream read");
             ok = false;
         }
     }
@@ -112,6 +117,7 @@ void MPEGDLL_CALL SeekCallback(void* user, void* context, int32_t numbytes, int3
         try {
             p->OnSeekStream(context, numbytes, moveMethod, r);
         } catch (...) {
+            base::TraceSwallowed("music stream seek");
             r = -1;
         }
     }
@@ -125,6 +131,7 @@ void MPEGDLL_CALL SizeCallback(void* user, void* context, int32_t* res) {
         try {
             p->OnGetStreamSize(context, r);
         } catch (...) {
+            base::TraceSwallowed("music stream size");
             r = -1;
         }
     }
@@ -263,6 +270,7 @@ void TMPEGPlayer::LoadDecoderLibrary() {
         try {
             TimerTick(sender);
         } catch (...) {
+            base::TraceSwallowed("music position poll");
         }
     };
     FPollTimer->SetInterval(UseTimer && FTimerFreq > 0 ? uint32_t(FTimerFreq) : 0);

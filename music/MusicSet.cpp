@@ -98,7 +98,7 @@ void PlayMusicFile(const std::string& fileName) {
         else
             PlayMCIFile(file);
     } catch (...) {
-        base::TraceCurrentException("music " + file);
+        base::TraceSwallowed("music " + file);
     }
 }
 
@@ -129,7 +129,7 @@ void PlayMPEGFile(const std::string& f) {
         MPEGPlayer->OpenStream();
         MPEGPlayer->PlayStream();
     } catch (...) {
-        base::TraceCurrentException("music " + f);
+        base::TraceSwallowed("music " + f);
     }
 }
 
@@ -142,6 +142,7 @@ void StopMPEG() {
             MPEGPlayer->CloseStream();
         }
     } catch (...) {
+        base::TraceSwallowed("MPEG music stop");
     }
 }
 
@@ -159,7 +160,7 @@ void PlayMCIFile(const std::string& f) {
         MediaPlayer->Open();
         MediaPlayer->Play(); // its result is not looked at
     } catch (...) {
-        base::TraceCurrentException("music " + f);
+        base::TraceSwallowed("music " + f);
     }
 }
 
@@ -172,6 +173,7 @@ void StopMCI() {
             MediaPlayer->Close();
         }
     } catch (...) {
+        base::TraceSwallowed("media player stop");
     }
 }
 
@@ -180,6 +182,7 @@ void StopMusic() {
         StopMPEG();
         StopMCI();
     } catch (...) {
+        base::TraceSwallowed("music stop");
     }
     MusicSet.CurrentFile.clear();
 }
@@ -197,6 +200,7 @@ void FreeMusicPlayers() {
         MPEGPlayer.reset();
         MediaPlayer.reset();
     } catch (...) {
+        base::TraceSwallowed("music players release");
     }
     MusicSet.CurrentFile.clear();
 }
