@@ -1,6 +1,7 @@
 #include "music/MusicSet.h"
 
 #include "base/Trace.h"
+#include "mpegdll/mpegdll.h"
 #include "platform/Random.h"
 #include "settings/FileHelpers.h"
 #include "settings/SaverSetting.h"
@@ -137,7 +138,7 @@ void StopMPEG() {
     if (!MPEGPlayer)
         return;
     try {
-        if (MPEGPlayer->PlayerMode() == 3) {
+        if (MPEGPlayer->PlayerMode() == MPEG_MODE_PLAYING) {
             MPEGPlayer->StopStream();
             MPEGPlayer->CloseStream();
         }
