@@ -197,10 +197,12 @@ TTriangleSet PinwheelSweep(const TFrameVars& v);
 void CrossFade(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
 void CrossFadeFrom(const TFrameVars& v, const gfx::Bitmap& old, const gfx::Bitmap& picture,
                    gfx::Bitmap& screen);
-void RotateIn(int style, const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
-template <int Style>
-void Rotation(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
-    RotateIn(Style, v, picture, screen);
+// The corner a rotation swings the new picture in about (from just outside the frame).
+enum class TCorner : uint8_t { TopLeft, BottomLeft, TopRight, BottomRight };
+void SwingIn(TCorner pivot, const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
+template <TCorner Pivot>
+void Swing(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
+    SwingIn(Pivot, v, picture, screen);
 }
 
 } // namespace pic

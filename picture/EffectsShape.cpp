@@ -281,19 +281,10 @@ std::vector<TTriangle> Triangles(int style, const TFrameVars& v) {
     return out;
 }
 
-std::optional<gfx::Point> RotationCentre(int style, const TFrameVars& v) {
-    switch (style) {
-    case 119:
-        return gfx::Point{-1, -1};
-    case 120:
-        return gfx::Point{-1, v.H};
-    case 121:
-        return gfx::Point{v.W, -1};
-    case 122:
-        return gfx::Point{v.W, v.H};
-    default:
-        return std::nullopt;
-    }
+gfx::Point RotationCentre(TCorner pivot, const TFrameVars& v) {
+    const bool right = pivot == TCorner::TopRight || pivot == TCorner::BottomRight;
+    const bool bottom = pivot == TCorner::BottomLeft || pivot == TCorner::BottomRight;
+    return {right ? v.W : -1, bottom ? v.H : -1};
 }
 
 double RotationAngle(int progress) {
@@ -309,9 +300,9 @@ void CrossFadeFrom(const TFrameVars& v, const gfx::Bitmap& old, const gfx::Bitma
     BlendBitmaps(screen, old, picture, v.P);
 }
 
-void RotateIn(int style, const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
-    if (const auto c = RotationCentre(style, v))
-        RotateCopy(screen, picture, c->X, c->Y, RotationAngle(v.P));
+void SwingIn(TCorner pivot, const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
+    const gfx::Point c = RotationCentre(pivot, v);
+    RotateCopy(screen, picture, c.X, c.Y, RotationAngle(v.P));
 }
 
 } // namespace pic

@@ -44,7 +44,7 @@ std::optional<TRoundRect> RoundRectArgs(int style, const TFrameVars& v);
 std::vector<TTriangle> Triangles(int style, const TFrameVars& v);
 
 // The rotations: the point the new picture turns about, and the angle at a progress.
-std::optional<gfx::Point> RotationCentre(int style, const TFrameVars& v);
+gfx::Point RotationCentre(TCorner pivot, const TFrameVars& v);
 double RotationAngle(int progress);
 
 } // namespace pic
