@@ -12,11 +12,12 @@
  * MILLISECONDS of decoded sound. Play (0, 0) plays the whole stream.
  *
  * Output devices (SetOutputDevice, MpegOutputDevice):
- *   MPEG_OUTPUT_SOUND    the sound system (PulseAudio, then ALSA; the wave mapper on Windows);
- * where none answers, a silent output paced by the clock, so that positions advance and the end
- *      still comes on time;
- *   MPEG_OUTPUT_PCMFILE  a PCM file: a RIFF WAVE file when the name ends in ".wav" (any case),
- * otherwise raw 16-bit little-endian interleaved samples at the stream's own rate and channels.
+ *   MPEG_OUTPUT_SOUND: the sound system (PulseAudio, then ALSA; the wave mapper on Windows);
+ *      where none answers, a silent output paced by the clock, so that positions advance and
+ *      the end still comes on time;
+ *   MPEG_OUTPUT_PCMFILE: a PCM file, a RIFF WAVE file when the name ends in ".wav" (any
+ *      case), otherwise raw 16-bit little-endian interleaved samples at the stream's own rate
+ *      and channels.
  * Every output is 16-bit signed at the stream's own rate and channel count.
  *
  * Player modes: see MpegPlayerMode, answered by GetPlayerMode.
