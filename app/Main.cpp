@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         return 0;
     } catch (...) {
         // A saver shows no errors; it just ends, as every run of it does, with code 0.
-        base::TraceCurrentException("main");
+        base::TraceSwallowed("main");
         return 0;
     }
 }

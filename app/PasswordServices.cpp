@@ -1,5 +1,6 @@
 #include "app/PasswordServices.h"
 
+#include "base/Trace.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Registry.h"
 
@@ -78,6 +79,7 @@ bool VerifyPasswordWith(const TPasswordSystem& system, uint32_t ownerWindow, boo
             // The library's boolean is tested in its low byte only.
             mayClose = (verify(AsWindowHandle(ownerWindow)) & 0xFF) != 0;
     } catch (...) {
+        base::TraceSwallowed("password check");
         mayClose = true;
     }
     // The cursor goes back as it was whether or not the library loaded or answered.
@@ -85,6 +87,7 @@ bool VerifyPasswordWith(const TPasswordSystem& system, uint32_t ownerWindow, boo
         try {
             system.ShowCursor(false);
         } catch (...) {
+            base::TraceSwallowed("cursor after the password check");
         }
     }
     return mayClose;
@@ -97,6 +100,7 @@ int ChangePasswordWith(const TPasswordSystem& system, uint32_t parentWindow) {
         if (auto change = library.Export<TPwdChangePassword>(ChangeExport))
             result = change(Provider, AsWindowHandle(parentWindow), 0, 0);
     } catch (...) {
+        base::TraceSwallowed("password change");
         // Nothing is reported; the result stays as it stood.
     }
     return result;

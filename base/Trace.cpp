@@ -50,16 +50,16 @@ void Trace(std::string_view topic, std::string_view message) noexcept {
     std::fflush(trace.File);
 }
 
-void TraceCurrentException(std::string_view where) noexcept {
+void TraceSwallowed(std::string_view what) noexcept {
     if (!TraceEnabled())
         return;
     try {
         try {
             throw;
         } catch (const std::exception& e) {
-            Trace(where, std::string("exception: ") + e.what());
+            Trace(what, std::string("exception: ") + e.what());
         } catch (...) {
-            Trace(where, "exception of an unknown type");
+            Trace(what, "exception of an unknown type");
         }
     } catch (...) {
         // Out of memory for the message: the trace misses one line.

@@ -14,8 +14,10 @@ bool TraceEnabled();
 // when tracing is off. Safe from any thread, and never throws.
 void Trace(std::string_view topic, std::string_view message) noexcept;
 
-// Inside a catch block: traces the exception being handled, with its message when it is a
-// std::exception. `where` says who caught it.
-void TraceCurrentException(std::string_view where) noexcept;
+// Inside a catch block that swallows a failure, one the user is meant to see nothing of (a
+// backdrop that does not load, a frame or a paint that fails, a save that cannot be written):
+// the developer sees it in the trace as "<what>: exception: <message>". `what` names what
+// failed, such as "backdrop /path/picture.jpg".
+void TraceSwallowed(std::string_view what) noexcept;
 
 } // namespace base

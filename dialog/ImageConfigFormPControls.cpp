@@ -1,5 +1,6 @@
 #include "dialog/ImageConfigFormPControls.h"
 
+#include "base/Trace.h"
 #include "dialog/ImageConfigFormPLogic.h"
 #include "gfx/FontMatch.h"
 
@@ -57,6 +58,7 @@ Fl_Font FontFor(const std::string& windowsFace) {
             Fl::set_font(font, names.back().c_str());
         }
     } catch (...) {
+        base::TraceSwallowed("font match for " + windowsFace);
         // No font configuration: the toolkit's own sans face.
     }
     known[windowsFace] = font;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
 
     const std::string& path = input.Hold(data, size);
-    SetOutputDevice(2, output.c_str());
+    SetOutputDevice(MPEG_OUTPUT_PCMFILE, output.c_str());
     if (Open(path.c_str(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) == 0) {
         uint8_t ended = 0;
         if (Play(0, 0, &ended) == 0) {

@@ -489,6 +489,7 @@ bool ConvertColors(const ColorOptions& options, const SourceColor& source, bool 
             helper =
                 std::thread([&] { c.Rows(src, srcStride, dst, dstStride, width, half, height); });
         } catch (const std::system_error&) {
+            base::TraceSwallowed("colour conversion helper thread");
             // No thread to be had: this one does all rows.
         }
         if (helper.joinable()) {

@@ -204,6 +204,7 @@ public:
         try {
             FThread = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
+            base::TraceSwallowed("JPEG colour conversion thread");
             // No thread to be had: everything is converted at the end.
         }
     }

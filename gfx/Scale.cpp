@@ -6,6 +6,8 @@
 #include "gfx/Scale.h"
 #include "gfx/Draw.h"
 
+#include "base/Trace.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -286,6 +288,7 @@ void DrawScaled(Bitmap& dst, const Rect& d, const Bitmap& src) {
         try {
             helper = std::thread(ScaleRows, std::cref(job), std::ref(theirs), half, height);
         } catch (const std::system_error&) {
+            base::TraceSwallowed("scaling helper thread");
             // No thread to be had: this one does all rows.
         }
         if (helper.joinable()) {

@@ -1,5 +1,6 @@
 #include "gfx/Text.h"
 
+#include "base/Trace.h"
 #include "gfx/Draw.h"
 #include "gfx/FontMatch.h"
 
@@ -314,6 +315,7 @@ std::shared_ptr<FontFace> FontFace::Open(const Font& font) {
         try {
             face = std::make_shared<FreeTypeFace>(font, match);
         } catch (const std::runtime_error&) {
+            base::TraceSwallowed("font " + match.File);
             // A damaged or unreadable font file: the plain sans face still shows the caption.
             face = std::make_shared<FreeTypeFace>(font,
                                                   MatchFont("sans-serif", font.Bold, font.Italic));

@@ -5,6 +5,7 @@ pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(OUT123 REQUIRED IMPORTED_TARGET libout123)
 add_library(mpegdll SHARED mpegdll.cpp mpegdll.def)
 target_include_directories(mpegdll PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(mpegdll PRIVATE MPEGDLL_BUILD)
 # The Windows libraries the two need, after them on the link line.
 set_property(TARGET PkgConfig::MPG123 APPEND PROPERTY INTERFACE_LINK_LIBRARIES shlwapi winmm)
 target_link_libraries(mpegdll PRIVATE PkgConfig::OUT123 PkgConfig::MPG123)

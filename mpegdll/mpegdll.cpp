@@ -31,17 +31,6 @@
 
 namespace {
 
-enum : int32_t {
-    ErrNone = 0,
-    ErrDecoder = 1,
-    ErrMode = 2,
-    ErrStream = 3,
-    ErrNonSeekable = 4,
-    ErrOutput = 5,
-};
-
-enum : int32_t { ModeNone = 0, ModeOpen = 1, ModePaused = 2, ModePlaying = 3, ModeEnded = 4 };
-
 using Clock = std::chrono::steady_clock;
 
 // Where decoded sound goes during one play.
@@ -73,7 +62,7 @@ struct Player {
     MpegReadStreamFn readFn = nullptr;
     MpegSeekStreamFn seekFn = nullptr;
 
-    int32_t device = 0;
+    int32_t device = MPEG_OUTPUT_SOUND;
     std::string outName;
     int32_t priority = 0;
 
@@ -84,7 +73,7 @@ struct Player {
     uint8_t* ended = nullptr;
     bool stopRequest = false; // under lock
     bool paused = false;      // under lock
-    std::atomic<int32_t> mode{ModeNone};
+    std::atomic<int32_t> mode{MPEG_MODE_NONE};
     std::atomic<int64_t> posFrames{0};
 };
 
@@ -270,7 +259,7 @@ void CloseDecoderStream(Player& p) {
     p.opened = false;
     p.lengthFrames = 0;
     p.posFrames = 0;
-    p.mode = ModeNone;
+    p.mode = MPEG_MODE_NONE;
 }
 
 bool OpenSound(Player& p, Output& out) {
@@ -298,22 +287,22 @@ bool OpenSound(Player& p, Output& out) {
 
 int32_t OpenOutput(Player& p) {
     p.out = Output{};
-    if (p.device == 2) {
+    if (p.device == MPEG_OUTPUT_PCMFILE) {
         if (p.outName.empty())
-            return ErrOutput;
+            return MPEG_ERR_OUTPUT;
         FILE* f = OpenForWriting(p.outName);
         if (!f)
-            return ErrOutput;
+            return MPEG_ERR_OUTPUT;
         p.out.kind = Output::File;
         p.out.file = f;
         p.out.wav = EndsWithWav(p.outName);
         if (p.out.wav)
             WriteWavHeader(f, p.rate, p.channels, 0);
-        return ErrNone;
+        return MPEG_ERR_NONE;
     }
-    if (p.device != 0)
-        return ErrOutput;
-    return OpenSound(p, p.out) ? ErrNone : ErrOutput;
+    if (p.device != MPEG_OUTPUT_SOUND)
+        return MPEG_ERR_OUTPUT;
+    return OpenSound(p, p.out) ? MPEG_ERR_NONE : MPEG_ERR_OUTPUT;
 }
 
 void CloseOutput(Player& p, bool drain) {
@@ -393,7 +382,7 @@ void PlaybackThread(Player* p) {
     }
     CloseOutput(*p, !stopped);
     if (!stopped) {
-        p->mode = ModeEnded;
+        p->mode = MPEG_MODE_ENDED;
         if (p->ended)
             __atomic_store_n(p->ended, uint8_t(1), __ATOMIC_RELEASE);
     }
@@ -418,31 +407,31 @@ int32_t StartPlayback(Player& p) {
     int64_t startFrame = std::max<int64_t>(0, MsToFrames(p.startMs, p.rate));
     if (startFrame > 0 || p.posFrames != 0) {
         if (p.nonseekable && startFrame > 0)
-            return ErrNonSeekable;
+            return MPEG_ERR_NONSEEKABLE;
         if (mpg123_seek(p.mh, off_t(startFrame), SEEK_SET) < 0)
-            return p.nonseekable ? ErrNonSeekable : ErrStream;
+            return p.nonseekable ? MPEG_ERR_NONSEEKABLE : MPEG_ERR_STREAM;
     }
     if (int32_t err = OpenOutput(p))
         return err;
     p.posFrames = startFrame;
     p.paused = false;
     p.stopRequest = false;
-    p.mode = ModePlaying;
+    p.mode = MPEG_MODE_PLAYING;
     try {
         p.thread = std::thread(PlaybackThread, &p);
     } catch (...) {
         CloseOutput(p, false);
-        p.mode = ModeOpen;
-        return ErrDecoder;
+        p.mode = MPEG_MODE_OPEN;
+        return MPEG_ERR_DECODER;
     }
-    return ErrNone;
+    return MPEG_ERR_NONE;
 }
 
 Player* Ready() {
     Error.store(0);
     // A play that came to its end leaves a finished thread behind: it is joined at the next
     // call, which takes no time, so no ended thread outlives the caller's interest.
-    if (ThePlayer && ThePlayer->mode == ModeEnded && ThePlayer->thread.joinable())
+    if (ThePlayer && ThePlayer->mode == MPEG_MODE_ENDED && ThePlayer->thread.joinable())
         ThePlayer->thread.join();
     return ThePlayer;
 }
@@ -457,13 +446,13 @@ int32_t MPEGDLL_CALL init(void) {
         return 1;
     QuietAlsa();
     if (mpg123_init() != MPG123_OK) {
-        Fail(ErrDecoder);
+        Fail(MPEG_ERR_DECODER);
         return 0;
     }
     auto* p = new (std::nothrow) Player;
     if (!p || !(p->mh = NewDecoder())) {
         delete p;
-        Fail(ErrDecoder);
+        Fail(MPEG_ERR_DECODER);
         return 0;
     }
     ThePlayer = p;
@@ -487,17 +476,17 @@ int32_t MPEGDLL_CALL Open(const char* name, int32_t fromStream, MpegOpenStreamFn
                           void* user) {
     Player* p = Ready();
     if (!p)
-        return Fail(ErrMode);
+        return Fail(MPEG_ERR_MODE);
     JoinPlayback(*p);
     CloseDecoderStream(*p);
     // A fresh decoder for every stream: no reader or flag of the last one carries over.
     mpg123_delete(p->mh);
     p->mh = NewDecoder();
     if (!p->mh)
-        return Fail(ErrDecoder);
+        return Fail(MPEG_ERR_DECODER);
     if (fromStream) {
         if (!openFn || !readFn)
-            return Fail(ErrStream);
+            return Fail(MPEG_ERR_STREAM);
         p->fromStream = true;
         p->user = user;
         p->closeFn = closeFn;
@@ -513,7 +502,7 @@ int32_t MPEGDLL_CALL Open(const char* name, int32_t fromStream, MpegOpenStreamFn
                 MPG123_OK ||
             mpg123_open_handle(p->mh, p) != MPG123_OK) {
             CloseDecoderStream(*p);
-            return Fail(ErrStream);
+            return Fail(MPEG_ERR_STREAM);
         }
         if (sizeFn && !p->nonseekable) {
             int32_t size = -1;
@@ -523,30 +512,31 @@ int32_t MPEGDLL_CALL Open(const char* name, int32_t fromStream, MpegOpenStreamFn
         }
     } else {
         if (!name || !*name)
-            return Fail(ErrStream);
+            return Fail(MPEG_ERR_STREAM);
         p->nonseekable = false;
         if (mpg123_open(p->mh, name) != MPG123_OK)
-            return Fail(ErrStream);
+            return Fail(MPEG_ERR_STREAM);
     }
     if (!ReadFormat(*p)) {
         CloseDecoderStream(*p);
-        return Fail(ErrStream);
+        return Fail(MPEG_ERR_STREAM);
     }
     p->opened = true;
-    p->mode = ModeOpen;
+    p->mode = MPEG_MODE_OPEN;
     return 0;
 }
 
 void MPEGDLL_CALL Pause(int32_t resume) {
     Player* p = Ready();
-    if (!p || !p->thread.joinable() || (p->mode != ModePlaying && p->mode != ModePaused)) {
-        Fail(ErrMode);
+    if (!p || !p->thread.joinable() ||
+        (p->mode != MPEG_MODE_PLAYING && p->mode != MPEG_MODE_PAUSED)) {
+        Fail(MPEG_ERR_MODE);
         return;
     }
     {
         std::lock_guard lk(p->lock);
         p->paused = resume == 0;
-        p->mode = p->paused ? ModePaused : ModePlaying;
+        p->mode = p->paused ? MPEG_MODE_PAUSED : MPEG_MODE_PLAYING;
     }
     p->wake.notify_all();
 }
@@ -554,7 +544,7 @@ void MPEGDLL_CALL Pause(int32_t resume) {
 void MPEGDLL_CALL Restart(void) {
     Player* p = Ready();
     if (!p || !p->opened) {
-        Fail(ErrMode);
+        Fail(MPEG_ERR_MODE);
         return;
     }
     JoinPlayback(*p);
@@ -564,18 +554,18 @@ void MPEGDLL_CALL Restart(void) {
         if (p->restartFn)
             p->restartFn(p->user, p->context, &ok);
         if (!ok) {
-            Fail(ErrNonSeekable);
+            Fail(MPEG_ERR_NONSEEKABLE);
             return;
         }
         mpg123_close(p->mh);
         if (mpg123_open_handle(p->mh, p) != MPG123_OK) {
-            Fail(ErrStream);
+            Fail(MPEG_ERR_STREAM);
             return;
         }
         p->posFrames = 0;
     }
     if (int32_t err = StartPlayback(*p)) {
-        p->mode = ModeOpen;
+        p->mode = MPEG_MODE_OPEN;
         Fail(err);
     }
 }
@@ -583,28 +573,28 @@ void MPEGDLL_CALL Restart(void) {
 void MPEGDLL_CALL Stop(void) {
     Player* p = Ready();
     if (!p || !p->opened) {
-        Fail(ErrMode);
+        Fail(MPEG_ERR_MODE);
         return;
     }
     JoinPlayback(*p);
-    p->mode = ModeOpen;
+    p->mode = MPEG_MODE_OPEN;
 }
 
 void MPEGDLL_CALL SetPriority(int32_t priority) {
     if (Player* p = Ready())
         p->priority = priority;
     else
-        Fail(ErrMode);
+        Fail(MPEG_ERR_MODE);
 }
 
 void MPEGDLL_CALL SetOutputDevice(int32_t device, const char* outFileName) {
     Player* p = Ready();
     if (!p) {
-        Fail(ErrMode);
+        Fail(MPEG_ERR_MODE);
         return;
     }
-    if (device != 0 && device != 2) {
-        Fail(ErrOutput);
+    if (device != MPEG_OUTPUT_SOUND && device != MPEG_OUTPUT_PCMFILE) {
+        Fail(MPEG_ERR_OUTPUT);
         return;
     }
     p->device = device;
@@ -614,14 +604,14 @@ void MPEGDLL_CALL SetOutputDevice(int32_t device, const char* outFileName) {
 int32_t MPEGDLL_CALL Play(int32_t startPos, int32_t endPos, uint8_t* ended) {
     Player* p = Ready();
     if (!p || !p->opened || p->thread.joinable())
-        return Fail(ErrMode);
+        return Fail(MPEG_ERR_MODE);
     if (startPos < 0 || endPos < 0 || (endPos > 0 && endPos <= startPos))
-        return Fail(ErrMode);
+        return Fail(MPEG_ERR_MODE);
     p->startMs = startPos;
     p->endMs = endPos;
     p->ended = ended;
     if (int32_t err = StartPlayback(*p)) {
-        p->mode = ModeOpen;
+        p->mode = MPEG_MODE_OPEN;
         return Fail(err);
     }
     return 0;
@@ -630,7 +620,7 @@ int32_t MPEGDLL_CALL Play(int32_t startPos, int32_t endPos, uint8_t* ended) {
 void MPEGDLL_CALL Close(void) {
     Player* p = Ready();
     if (!p) {
-        Fail(ErrMode);
+        Fail(MPEG_ERR_MODE);
         return;
     }
     JoinPlayback(*p);
@@ -660,7 +650,7 @@ int32_t MPEGDLL_CALL GetLayer(void) {
 
 int32_t MPEGDLL_CALL GetPlayerMode(void) {
     Player* p = Ready();
-    return p ? p->mode.load() : ModeNone;
+    return p ? p->mode.load() : MPEG_MODE_NONE;
 }
 
 int32_t MPEGDLL_CALL GetCurrentPos(void) {
@@ -675,20 +665,20 @@ int32_t MPEGDLL_CALL GetLength(void) {
 
 void MPEGDLL_CALL ResetPlayerMode(void) {
     Player* p = Ready();
-    if (p && p->mode == ModeEnded) {
+    if (p && p->mode == MPEG_MODE_ENDED) {
         JoinPlayback(*p);
-        p->mode = ModeOpen;
+        p->mode = MPEG_MODE_OPEN;
     }
 }
 
 int32_t MPEGDLL_CALL Seek(int32_t pos) {
     Player* p = Ready();
     if (!p || !p->opened || p->thread.joinable() || pos < 0)
-        return Fail(ErrMode);
+        return Fail(MPEG_ERR_MODE);
     if (p->nonseekable)
-        return Fail(ErrNonSeekable);
+        return Fail(MPEG_ERR_NONSEEKABLE);
     if (mpg123_seek(p->mh, off_t(MsToFrames(pos, p->rate)), SEEK_SET) < 0)
-        return Fail(ErrStream);
+        return Fail(MPEG_ERR_STREAM);
     p->posFrames = MsToFrames(pos, p->rate);
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "music/MPEGPlay.h"
 
+#include "base/Trace.h"
+#include "mpegdll/mpegdll.h"
+
 #include "platform/ui/Timer.h"
 #include "settings/FileHelpers.h"
 
@@ -11,22 +14,22 @@ namespace music {
 
 namespace {
 
-// The library's calling convention is the platform's standard one.
-#define MPEG_CALL PLATFORM_STDCALL
-
-using TOpenCb = void(MPEG_CALL*)(void*, uint8_t*, void**);
-using TCloseCb = void(MPEG_CALL*)(void*, void*);
-using TRestartCb = void(MPEG_CALL*)(void*, void*, uint8_t*);
-using TReadCb = void(MPEG_CALL*)(void*, void*, void*, int32_t, int32_t*, uint8_t*);
-using TSeekCb = void(MPEG_CALL*)(void*, void*, int32_t, int32_t, int32_t*);
-using TSizeCb = void(MPEG_CALL*)(void*, void*, int32_t*);
-
 constexpr size_t StreamNameBuffer = 512;
 constexpr size_t OutFilenameBuffer = 260;
 
-const char* const Messages[] = {
-    "MPEG library not loaded", "Internal decoder error",       "Incorrect mode",
-    "Input stream error",      "Input stream is non-seekable", "Output device failure",
+constexpr const char* NotLoadedMessage = "MPEG library not loaded";
+
+struct TErrorMessage {
+    MpegError Code;
+    const char* Text;
+};
+constexpr TErrorMessage ErrorMessages[] = {
+    {MPEG_ERR_NONE, NotLoadedMessage},
+    {MPEG_ERR_DECODER, "Internal decoder error"},
+    {MPEG_ERR_MODE, "Incorrect mode"},
+    {MPEG_ERR_STREAM, "Input stream error"},
+    {MPEG_ERR_NONSEEKABLE, "Input stream is non-seekable"},
+    {MPEG_ERR_OUTPUT, "Output device failure"},
 };
 
 struct TPriorityNumber {
@@ -46,7 +49,7 @@ TMPEGPlayer* Player(void* user) {
     return static_cast<TMPEGPlayer*>(user);
 }
 
-void MPEG_CALL OpenCallback(void* user, uint8_t* nonseekable, void** context) {
+void MPEGDLL_CALL OpenCallback(void* user, uint8_t* nonseekable, void** context) {
     TMPEGPlayer* p = Player(user);
     if (!p->OnOpenStream) {
         *context = nullptr;
@@ -57,37 +60,40 @@ void MPEG_CALL OpenCallback(void* user, uint8_t* nonseekable, void** context) {
     try {
         p->OnOpenStream(ns, ctx);
     } catch (...) {
+        base::TraceSwallowed("music stream open");
         ctx = nullptr;
     }
     *nonseekable = ns ? 1 : 0;
     *context = ctx;
 }
 
-void MPEG_CALL CloseCallback(void* user, void* context) {
+void MPEGDLL_CALL CloseCallback(void* user, void* context) {
     TMPEGPlayer* p = Player(user);
     if (!p->OnCloseStream)
         return;
     try {
         p->OnCloseStream(context);
     } catch (...) {
+        base::TraceSwallowed("music stream close");
     }
 }
 
-void MPEG_CALL RestartCallback(void* user, void* context, uint8_t* res) {
+void MPEGDLL_CALL RestartCallback(void* user, void* context, uint8_t* res) {
     TMPEGPlayer* p = Player(user);
     bool ok = false;
     if (p->OnRestartStream) {
         try {
             p->OnRestartStream(context, ok);
         } catch (...) {
+            base::TraceSwallowed("music stream restart");
             ok = false;
         }
     }
     *res = ok ? 1 : 0;
 }
 
-void MPEG_CALL ReadCallback(void* user, void* context, void* buffer, int32_t toRead, int32_t* read,
-                            uint8_t* res) {
+void MPEGDLL_CALL ReadCallback(void* user, void* context, void* buffer, int32_t toRead,
+                               int32_t* read, uint8_t* res) {
     TMPEGPlayer* p = Player(user);
     bool ok = false;
     int32_t got = 0;
@@ -95,6 +101,7 @@ void MPEG_CALL ReadCallback(void* user, void* context, void* buffer, int32_t toR
         try {
             p->OnReadStream(context, buffer, toRead, got, ok);
         } catch (...) {
+            base::TraceSwallowed("music stream read");
             ok = false;
         }
     }
@@ -102,27 +109,29 @@ void MPEG_CALL ReadCallback(void* user, void* context, void* buffer, int32_t toR
     *res = ok ? 1 : 0;
 }
 
-void MPEG_CALL SeekCallback(void* user, void* context, int32_t numbytes, int32_t moveMethod,
-                            int32_t* res) {
+void MPEGDLL_CALL SeekCallback(void* user, void* context, int32_t numbytes, int32_t moveMethod,
+                               int32_t* res) {
     TMPEGPlayer* p = Player(user);
     int32_t r = -1;
     if (p->OnSeekStream) {
         try {
             p->OnSeekStream(context, numbytes, moveMethod, r);
         } catch (...) {
+            base::TraceSwallowed("music stream seek");
             r = -1;
         }
     }
     *res = r;
 }
 
-void MPEG_CALL SizeCallback(void* user, void* context, int32_t* res) {
+void MPEGDLL_CALL SizeCallback(void* user, void* context, int32_t* res) {
     TMPEGPlayer* p = Player(user);
     int32_t r = -1;
     if (p->OnGetStreamSize) {
         try {
             p->OnGetStreamSize(context, r);
         } catch (...) {
+            base::TraceSwallowed("music stream size");
             r = -1;
         }
     }
@@ -136,32 +145,17 @@ bool LowByte(int32_t value) {
 } // namespace
 
 std::string MpegErrorMessage(int32_t code) {
-    if (code >= 0 && code <= 5)
-        return Messages[code];
+    for (const auto& m : ErrorMessages)
+        if (m.Code == code)
+            return m.Text;
     return "MPEG library error " + std::to_string(code);
 }
 
+// One pointer per entry point, typed by the library's own declaration.
 struct TMPEGPlayer::TEntryPoints {
-    int32_t(MPEG_CALL* init)();
-    void(MPEG_CALL* deinit)();
-    int32_t(MPEG_CALL* Open)(const char*, int32_t, TOpenCb, TCloseCb, TRestartCb, TReadCb, TSeekCb,
-                             TSizeCb, void*);
-    void(MPEG_CALL* Pause)(int32_t);
-    void(MPEG_CALL* Restart)();
-    void(MPEG_CALL* Stop)();
-    void(MPEG_CALL* SetPriority)(int32_t);
-    void(MPEG_CALL* SetOutputDevice)(int32_t, const char*);
-    int32_t(MPEG_CALL* Play)(int32_t, int32_t, uint8_t*);
-    void(MPEG_CALL* Close)();
-    int32_t(MPEG_CALL* GetFrequency)();
-    int32_t(MPEG_CALL* GetBitrate)();
-    int32_t(MPEG_CALL* GetLayer)();
-    int32_t(MPEG_CALL* GetPlayerMode)();
-    int32_t(MPEG_CALL* GetCurrentPos)();
-    int32_t(MPEG_CALL* GetLength)();
-    void(MPEG_CALL* ResetPlayerMode)();
-    int32_t(MPEG_CALL* Seek)(int32_t);
-    int32_t(MPEG_CALL* LastError)();
+#define MPEG_ENTRY_POINT(name) decltype(&::name) name = nullptr;
+    MPEGDLL_ENTRY_POINTS(MPEG_ENTRY_POINT)
+#undef MPEG_ENTRY_POINT
 };
 
 TMPEGPlayer::TMPEGPlayer() : FPlayEnded(new uint8_t(0)) {}
@@ -207,11 +201,12 @@ void TMPEGPlayer::SetStreamName(const std::string& value) {
 }
 
 TOutputDevice TMPEGPlayer::OutputDevice() const {
-    return FDeviceCode != 0 ? TOutputDevice::pcmfile : TOutputDevice::wavemapper;
+    return FDeviceCode == MPEG_OUTPUT_PCMFILE ? TOutputDevice::pcmfile : TOutputDevice::wavemapper;
 }
 
 void TMPEGPlayer::SetOutputDevice(TOutputDevice value) {
-    FDeviceCode = (!OutFilename.empty() && value == TOutputDevice::pcmfile) ? 2 : 0;
+    FDeviceCode = (!OutFilename.empty() && value == TOutputDevice::pcmfile) ? MPEG_OUTPUT_PCMFILE
+                                                                            : MPEG_OUTPUT_SOUND;
 }
 
 bool TMPEGPlayer::PlayEnded() const {
@@ -227,7 +222,7 @@ std::string TMPEGPlayer::LibraryFileName() const {
 
 void TMPEGPlayer::Guard() const {
     if (!Loaded())
-        throw TMPEGError(Messages[0], 0);
+        throw TMPEGError(NotLoadedMessage, 0);
 }
 
 void TMPEGPlayer::Raise(int32_t code) {
@@ -254,33 +249,17 @@ void TMPEGPlayer::LoadDecoderLibrary() {
             complete = false;
         fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(sym);
     };
-    resolve(lib->init, "init");
-    resolve(lib->deinit, "deinit");
-    resolve(lib->Open, "Open");
-    resolve(lib->Pause, "Pause");
-    resolve(lib->Restart, "Restart");
-    resolve(lib->Stop, "Stop");
-    resolve(lib->SetPriority, "SetPriority");
-    resolve(lib->SetOutputDevice, "SetOutputDevice");
-    resolve(lib->Play, "Play");
-    resolve(lib->Close, "Close");
-    resolve(lib->GetFrequency, "GetFrequency");
-    resolve(lib->GetBitrate, "GetBitrate");
-    resolve(lib->GetLayer, "GetLayer");
-    resolve(lib->GetPlayerMode, "GetPlayerMode");
-    resolve(lib->GetCurrentPos, "GetCurrentPos");
-    resolve(lib->GetLength, "GetLength");
-    resolve(lib->ResetPlayerMode, "ResetPlayerMode");
-    resolve(lib->Seek, "Seek");
-    resolve(lib->LastError, "LastError");
+#define MPEG_RESOLVE(name) resolve(lib->name, #name);
+    MPEGDLL_ENTRY_POINTS(MPEG_RESOLVE)
+#undef MPEG_RESOLVE
     if (!complete) {
         platform::FreeDynamicLibrary(handle);
-        throw TMPEGError(Messages[0], 0);
+        throw TMPEGError(NotLoadedMessage, 0);
     }
     if (!LowByte(lib->init())) {
         // The handle is forgotten but the library stays in the process.
         int32_t code = lib->LastError();
-        Raise(code > 0 ? code : 0);
+        Raise(code > 0 ? code : MPEG_ERR_NONE);
     }
     FLibraryHandle = handle;
     FLib = std::move(lib);
@@ -291,6 +270,7 @@ void TMPEGPlayer::LoadDecoderLibrary() {
         try {
             TimerTick(sender);
         } catch (...) {
+            base::TraceSwallowed("music position poll");
         }
     };
     FPollTimer->SetInterval(UseTimer && FTimerFreq > 0 ? uint32_t(FTimerFreq) : 0);
@@ -311,7 +291,7 @@ void TMPEGPlayer::OpenStream() {
             throw TMPEGError("Can't play non-specified stream", 254);
         // A name that does not fit the library's buffer is refused, never cut to another.
         if (FStreamName.size() >= StreamNameBuffer)
-            Raise(3);
+            Raise(MPEG_ERR_STREAM);
         std::vector<char> name(StreamNameBuffer, '\0');
         std::memcpy(name.data(), FStreamName.data(), FStreamName.size());
         FLib->Open(name.data(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -350,7 +330,7 @@ void TMPEGPlayer::PlayStream() {
     FLib->SetPriority(FPriorityValue);
     Check();
     if (OutFilename.size() >= OutFilenameBuffer)
-        Raise(5);
+        Raise(MPEG_ERR_OUTPUT);
     std::vector<char> out(OutFilenameBuffer, '\0');
     std::memcpy(out.data(), OutFilename.data(), OutFilename.size());
     FLib->SetOutputDevice(FDeviceCode, out.data());
@@ -358,7 +338,7 @@ void TMPEGPlayer::PlayStream() {
     int32_t result = FLib->Play(StartPos, EndPos, FPlayEnded);
     int32_t code = FLib->LastError();
     if (code > 0 || result != 0)
-        Raise(code > 0 ? code : 0);
+        Raise(code > 0 ? code : MPEG_ERR_NONE);
     FPlaying = true;
     ++FPlayedXTimes;
     StartPolling();
@@ -369,7 +349,7 @@ void TMPEGPlayer::SetPaused(bool value) {
     if (!FPlaying || PlayEnded()) {
         FPaused = false;
         if (value)
-            Raise(2);
+            Raise(MPEG_ERR_MODE);
         return;
     }
     FLib->Pause(value ? 0 : 1);
@@ -379,7 +359,7 @@ void TMPEGPlayer::SetPaused(bool value) {
 
 void TMPEGPlayer::StopStream() {
     if (!FPlaying || PlayEnded())
-        Raise(2);
+        Raise(MPEG_ERR_MODE);
     Guard();
     FLib->Stop();
     Check();
@@ -390,7 +370,7 @@ void TMPEGPlayer::StopStream() {
 void TMPEGPlayer::RestartStream() {
     Guard();
     if (!FOpened)
-        Raise(2);
+        Raise(MPEG_ERR_MODE);
     std::atomic_ref<uint8_t>(*FPlayEnded).store(0, std::memory_order_release);
     FLib->Restart();
     Check();

@@ -1,6 +1,7 @@
 #include "music/MusicSet.h"
 
 #include "base/Trace.h"
+#include "mpegdll/mpegdll.h"
 #include "platform/Random.h"
 #include "settings/FileHelpers.h"
 #include "settings/SaverSetting.h"
@@ -98,7 +99,7 @@ void PlayMusicFile(const std::string& fileName) {
         else
             PlayMCIFile(file);
     } catch (...) {
-        base::TraceCurrentException("music " + file);
+        base::TraceSwallowed("music " + file);
     }
 }
 
@@ -129,7 +130,7 @@ void PlayMPEGFile(const std::string& f) {
         MPEGPlayer->OpenStream();
         MPEGPlayer->PlayStream();
     } catch (...) {
-        base::TraceCurrentException("music " + f);
+        base::TraceSwallowed("music " + f);
     }
 }
 
@@ -137,11 +138,12 @@ void StopMPEG() {
     if (!MPEGPlayer)
         return;
     try {
-        if (MPEGPlayer->PlayerMode() == 3) {
+        if (MPEGPlayer->PlayerMode() == MPEG_MODE_PLAYING) {
             MPEGPlayer->StopStream();
             MPEGPlayer->CloseStream();
         }
     } catch (...) {
+        base::TraceSwallowed("MPEG music stop");
     }
 }
 
@@ -159,7 +161,7 @@ void PlayMCIFile(const std::string& f) {
         MediaPlayer->Open();
         MediaPlayer->Play(); // its result is not looked at
     } catch (...) {
-        base::TraceCurrentException("music " + f);
+        base::TraceSwallowed("music " + f);
     }
 }
 
@@ -172,6 +174,7 @@ void StopMCI() {
             MediaPlayer->Close();
         }
     } catch (...) {
+        base::TraceSwallowed("media player stop");
     }
 }
 
@@ -180,6 +183,7 @@ void StopMusic() {
         StopMPEG();
         StopMCI();
     } catch (...) {
+        base::TraceSwallowed("music stop");
     }
     MusicSet.CurrentFile.clear();
 }
@@ -197,6 +201,7 @@ void FreeMusicPlayers() {
         MPEGPlayer.reset();
         MediaPlayer.reset();
     } catch (...) {
+        base::TraceSwallowed("music players release");
     }
     MusicSet.CurrentFile.clear();
 }

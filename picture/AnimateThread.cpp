@@ -1,5 +1,6 @@
 #include "picture/AnimateThread.h"
 
+#include "base/Trace.h"
 #include "platform/MainThread.h"
 #include "platform/ThreadPriority.h"
 #include "platform/Tick.h"
@@ -56,6 +57,7 @@ void TAnimateThread::ThreadProc() {
     try {
         Execute();
     } catch (...) {
+        base::TraceSwallowed("transition frame");
         // A frame that failed ends the run; the end notification still tidies up.
     }
     Leave();

@@ -177,7 +177,7 @@ TFrameResult ComposePlain(const TEffect& effect, const TFrameVars& v, const gfx:
         break;
     }
     case TEffectKind::Region:
-        effect.Region(v, scratch.Frame, scratch);
+        effect.Region(effect.Shape, v, scratch.Frame, scratch);
         result = WholeFrame(v, scratch);
         if (progress != 0 && progress != 100)
             gfx::CopyThroughRegion(screen, picture, scratch.Frame);
@@ -226,7 +226,7 @@ TFrameResult ComposeDirect(const TEffect& effect, const TFrameVars& v, const gfx
         break;
     }
     case TEffectKind::Region:
-        effect.Region(v, scratch.Frame, scratch);
+        effect.Region(effect.Shape, v, scratch.Frame, scratch);
         result = WholeFrame(v, scratch);
         if (progress == 0)
             CopyWhole(screen, old);

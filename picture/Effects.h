@@ -10,7 +10,9 @@
 #include "gfx/Bitmap.h"
 #include "gfx/Draw.h"
 #include "gfx/Region.h"
+#include "picture/RegionHelpers.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -61,8 +63,50 @@ enum class TEffectKind : uint8_t {
 
 // Pieces in drawing order; the last one is the frame's D and S.
 using TPieceFn = void (*)(const TFrameVars& v, std::vector<TPiece>& pieces);
+
+// --- What a region row gives the builder it names -------------------------------------------
+
+// A band style's distances from the frame: A = AMul * X and B = BMul * Y (0 unused, 2 for the
+// bars that fill even rows first and odd rows after); Snap rounds them to N.
+struct TBandRule {
+    int AMul = 0, BMul = 0;
+    bool Snap = false;
+    TBandKind RowKind = TBandKind::None, ColKind = TBandKind::None;
+};
+// A torn-edge or sparkle style: which way each axis travels (None: that axis stays still).
+struct TTornRule {
+    TTornKind RowKind = TTornKind::None, ColKind = TTornKind::None;
+};
+// A rounded rectangle with corner ellipses EW wide and EH high.
+struct TRoundRect {
+    gfx::Rect R;
+    int EW = 0, EH = 0;
+    friend bool operator==(const TRoundRect&, const TRoundRect&) = default;
+};
+using TRoundRectFn = TRoundRect (*)(const TFrameVars& v);
+struct TTriangle {
+    gfx::Point P1, P2, P3;
+    friend bool operator==(const TTriangle&, const TTriangle&) = default;
+};
+// The few triangles of a sweep, in the order they are combined; kept in place so that a frame
+// does not allocate.
+struct TTriangleSet {
+    std::array<TTriangle, 4> Items{};
+    int Count = 0;
+};
+using TTrianglesFn = TTriangleSet (*)(const TFrameVars& v);
+
+// The parameters of a region row: only the member its builder reads is set.
+struct TShapeRule {
+    TBandRule Band{};
+    TTornRule Torn{};
+    TRoundRectFn RoundRect = nullptr;
+    TTrianglesFn Triangles = nullptr;
+};
+
 // Builds the region into rgn (replacing its content), may draw random numbers.
-using TRegionFn = void (*)(const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch);
+using TRegionFn = void (*)(const TShapeRule& rule, const TFrameVars& v, gfx::Region& rgn,
+                           TEffectScratch& scratch);
 // Draws into screen, which holds the old content; picture is the new picture (same size).
 using TPixelFn = void (*)(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
 // The same frame drawn from the old content at once, without it being copied into screen first.
@@ -76,6 +120,7 @@ struct TEffect {
     TEffectKind Kind = TEffectKind::None;
     TPieceFn Pieces = nullptr;
     TRegionFn Region = nullptr;
+    TShapeRule Shape{}; // what Region draws
     TPixelFn Pixels = nullptr;
     // Optional beside Pixels, for a frame of the same size as the old content: saves a pass
     // over the frame.
@@ -105,20 +150,59 @@ template <int Style> void TwoAxis(const TFrameVars& v, std::vector<TPiece>& piec
     TwoAxisPieces(Style, v, pieces);
 }
 
-// Region styles: bands, torn edges, curves, triangles, sparkles and the dissolve.
-void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch);
-template <int Style> void Shape(const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch) {
-    BuildShapeRegion(Style, v, rgn, scratch);
-}
+// Region styles: bands, torn edges, curves, triangles, sparkles and the dissolve. Each builder
+// reads the member of the rule its rows set.
+void BandsShape(const TShapeRule& rule, const TFrameVars& v, gfx::Region& rgn,
+                TEffectScratch& scratch);
+void BarCrossingsShape(const TShapeRule& rule, const TFrameVars& v, gfx::Region& rgn,
+                       TEffectScratch& scratch);
+void TornShape(const TShapeRule& rule, const TFrameVars& v, gfx::Region& rgn,
+               TEffectScratch& scratch);
+void SparkleShape(const TShapeRule& rule, const TFrameVars& v, gfx::Region& rgn,
+                  TEffectScratch& scratch);
+void RoundRectShape(const TShapeRule& rule, const TFrameVars& v, gfx::Region& rgn,
+                    TEffectScratch& scratch);
+// The frame exclusive-or the rounded rectangle: the new picture shows outside it.
+void FrameXorRoundRectShape(const TShapeRule& rule, const TFrameVars& v, gfx::Region& rgn,
+                            TEffectScratch& scratch);
+void TrianglesShape(const TShapeRule& rule, const TFrameVars& v, gfx::Region& rgn,
+                    TEffectScratch& scratch);
+void MosaicShape(const TShapeRule& rule, const TFrameVars& v, gfx::Region& rgn,
+                 TEffectScratch& scratch);
+void DissolveShape(const TShapeRule& rule, const TFrameVars& v, gfx::Region& rgn,
+                   TEffectScratch& scratch);
+
+// The rounded rectangles of the curved wipes and the ovals.
+TRoundRect CurvedFromLeft(const TFrameVars& v);
+TRoundRect CurvedFromRight(const TFrameVars& v);
+TRoundRect CurvedFromTop(const TFrameVars& v);
+TRoundRect CurvedFromBottom(const TFrameVars& v);
+TRoundRect CurvedFromTopLeft(const TFrameVars& v);
+TRoundRect CurvedFromTopRight(const TFrameVars& v);
+TRoundRect CurvedFromBottomLeft(const TFrameVars& v);
+TRoundRect CurvedFromBottomRight(const TFrameVars& v);
+TRoundRect OvalOut(const TFrameVars& v);
+TRoundRect OvalIn(const TFrameVars& v); // the shrinking oval, for FrameXorRoundRectShape
+
+// The triangles of the diagonal wipes and the sweeps.
+TTriangleSet DiagonalFromTopLeft(const TFrameVars& v);
+TTriangleSet DiagonalFromTopRight(const TFrameVars& v);
+TTriangleSet DiagonalFromBottomLeft(const TFrameVars& v);
+TTriangleSet DiagonalFromBottomRight(const TFrameVars& v);
+TTriangleSet DoubleSweepHorizontal(const TFrameVars& v);
+TTriangleSet DoubleSweepVertical(const TFrameVars& v);
+TTriangleSet PinwheelSweep(const TFrameVars& v);
 
 // Style 118 and the rotations 119..122.
 void CrossFade(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
 void CrossFadeFrom(const TFrameVars& v, const gfx::Bitmap& old, const gfx::Bitmap& picture,
                    gfx::Bitmap& screen);
-void RotateIn(int style, const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
-template <int Style>
-void Rotation(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
-    RotateIn(Style, v, picture, screen);
+// The corner a rotation swings the new picture in about (from just outside the frame).
+enum class TCorner : uint8_t { TopLeft, BottomLeft, TopRight, BottomRight };
+void SwingIn(TCorner pivot, const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen);
+template <TCorner Pivot>
+void Swing(const TFrameVars& v, const gfx::Bitmap& picture, gfx::Bitmap& screen) {
+    SwingIn(Pivot, v, picture, screen);
 }
 
 } // namespace pic

@@ -1,7 +1,8 @@
 #pragma once
 // The region styles (58..117, 123..127), the cross-fade (118) and the rotations (119..122).
-// Each family's arguments come from a pure function of the frame variables, so the geometry of
-// a style can be checked without drawing; the table entries turn them into regions or pixels.
+// Each family's arguments come from a pure function of the frame variables and the row's rule,
+// so the geometry of a style can be checked without drawing. The accessors below read a style's
+// row of the table and answer nothing for a style of another family.
 
 #include "gfx/Geometry.h"
 #include "picture/Effects.h"
@@ -35,29 +36,15 @@ std::optional<TRaggedArgs> RaggedArgs(int style, const TFrameVars& v);
 // Arguments of SparkRegion for the sparkle wipes (A = X, B = Y).
 std::optional<TRaggedArgs> SparkArgs(int style, const TFrameVars& v);
 
-// A rounded rectangle with corner ellipses EW wide and EH high.
-struct TRoundRect {
-    gfx::Rect R;
-    int EW = 0, EH = 0;
-    friend bool operator==(const TRoundRect&, const TRoundRect&) = default;
-};
 // The curved wipes and ovals. For style 85 this is the shrinking oval; the region is the frame
 // rectangle exclusive-or it.
 std::optional<TRoundRect> RoundRectArgs(int style, const TFrameVars& v);
 
-struct TTriangle {
-    gfx::Point P1, P2, P3;
-    friend bool operator==(const TTriangle&, const TTriangle&) = default;
-};
 // The triangles of styles 110..117 in the order they are combined; empty for other styles.
 std::vector<TTriangle> Triangles(int style, const TFrameVars& v);
 
 // The rotations: the point the new picture turns about, and the angle at a progress.
-std::optional<gfx::Point> RotationCentre(int style, const TFrameVars& v);
+gfx::Point RotationCentre(TCorner pivot, const TFrameVars& v);
 double RotationAngle(int progress);
-
-// Builds the region of a region style into rgn (replacing its content); other styles leave rgn
-// empty.
-void BuildShapeRegion(int style, const TFrameVars& v, gfx::Region& rgn, TEffectScratch& scratch);
 
 } // namespace pic

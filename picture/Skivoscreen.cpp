@@ -1,5 +1,6 @@
 #include "picture/Skivoscreen.h"
 
+#include "base/Trace.h"
 #include "gfx/Draw.h"
 #include "picture/AnimateThread.h"
 #include "platform/MainThread.h"
@@ -71,6 +72,7 @@ TCustomSkivoscreen::~TCustomSkivoscreen() {
     try {
         ShutdownTransition();
     } catch (...) {
+        base::TraceSwallowed("transition shutdown");
         // Nothing sensible is left to do with an error while the control goes away.
     }
 }

@@ -213,8 +213,7 @@ bool TCustomSkivoscreen::LoadPictureFile(const std::string& FileName) {
         decoded = DecodeForShow(FileName);
     } catch (...) {
         // A picture that cannot be shown leaves the previous one; the show carries on.
-        if (base::TraceEnabled())
-            base::TraceCurrentException("picture " + FileName);
+        base::TraceSwallowed("picture " + FileName);
         return false;
     }
     ShowDecodedPicture(std::move(decoded), FileName);
@@ -246,8 +245,7 @@ void TCustomSkivoscreen::ShowDecodedPicture(TDecodedPicture decoded, const std::
         PadPicture();
     } catch (...) {
         // A step of the preparation that failed still leaves the new picture to show.
-        if (base::TraceEnabled())
-            base::TraceCurrentException("picture " + name);
+        base::TraceSwallowed("picture " + name);
     }
 }
 

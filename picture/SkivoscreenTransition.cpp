@@ -199,6 +199,7 @@ void TCustomSkivoscreen::ShutdownTransition() {
         try {
             platform::WaitForMessages(ThreadWaitMs);
         } catch (...) {
+            base::TraceSwallowed("queued work while the transition thread ends");
             // Other queued work failing must not leave the thread running past the control.
         }
     }

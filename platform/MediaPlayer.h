@@ -7,6 +7,8 @@
 // Where no sound system answers, the sound goes to a silent output that keeps real time, so
 // the completion still comes when the file would have ended.
 
+#include "base/Trace.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +47,7 @@ public:
             try {
                 OnNotify(this);
             } catch (...) {
+                base::TraceSwallowed("media player notification");
             }
         }
     }

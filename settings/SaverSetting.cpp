@@ -1,4 +1,6 @@
 #include "settings/SaverSetting.h"
+
+#include "base/Trace.h"
 #include "settings/ExtraSettings.h"
 
 #include "platform/DataFolder.h"
@@ -297,6 +299,7 @@ void SaveSettings() {
         }
         ini.EndUpdate();
     } catch (...) {
+        base::TraceSwallowed("settings save to " + SettingsFileName);
         // A failed save is abandoned without a word; the file stays as it was.
         ini.CancelUpdate();
     }

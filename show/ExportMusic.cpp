@@ -83,6 +83,7 @@ std::vector<std::string> DecodeMpegMusic(const std::vector<std::string>& files,
                 try {
                     player.CloseStream();
                 } catch (...) {
+                    base::TraceSwallowed("MPEG stream close after a failed decode");
                 }
             }
             decoded[source] = source;

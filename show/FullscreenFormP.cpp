@@ -1,6 +1,7 @@
 // TFullscreenForm: the window of a show run and its exit rules.
 #include "show/FullscreenFormP.h"
 
+#include "base/Trace.h"
 #include "platform/Random.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/DisplayProfile.h"
@@ -110,6 +111,7 @@ void StartShowMusic(TShowMusic* music) {
         music->SetMusicList(files, s.RandomMusic, s.LoopMusic);
         music->PlayMusicFile("");
     } catch (...) {
+        base::TraceSwallowed("music start");
         // Music that fails falls silent; the show goes on.
     }
 }
@@ -121,6 +123,7 @@ void StopShowMusic(TShowMusic* music) {
         music->ClearMusicList();
         music->StopMusic();
     } catch (...) {
+        base::TraceSwallowed("music stop");
     }
 }
 

@@ -66,6 +66,7 @@ TRunSkivoscreen::TRunSkivoscreen(TShowForm* owner, bool preview) : Preview(previ
         MotionTimer.OnTimer = [this](platform::ui::TTimer*) { MotionTimerTick(); };
         MotionTimer.SetInterval(16);
     } catch (...) {
+        base::TraceSwallowed("show start");
         // The show stays as far as it got; the window and its exit rules still work.
     }
 }
@@ -126,6 +127,7 @@ void TRunSkivoscreen::ApplySettings() {
         Viewer->BackdropMode =
             s.Back_Image_UseTiled ? pic::TBackdropMode::Tiled : pic::TBackdropMode::Stretched;
     } catch (...) {
+        base::TraceSwallowed("backdrop " + s.Back_Image_Filename);
         Viewer->BackdropMode = pic::TBackdropMode::None;
     }
 }
@@ -299,6 +301,7 @@ void TRunSkivoscreen::RequestPlanned(bool urgent) {
                 FPartnerPrefetcher.Request(Viewer->PrefetchKeyFor(list[size_t(FPlannedPartner)]));
         }
     } catch (...) {
+        base::TraceSwallowed("prefetch of the next picture");
         // Without a worker the next tick loads the picture itself.
         FPlannedIndex = -1;
     }
@@ -344,8 +347,7 @@ bool TRunSkivoscreen::SelectNextPicture() {
         }
     } catch (...) {
         // The control keeps the picture it had.
-        if (base::TraceEnabled())
-            base::TraceCurrentException("picture " + CurrentPicture);
+        base::TraceSwallowed("picture " + CurrentPicture);
     }
     // A partner planned for a picture that came alone or failed keeps its turn.
     if (FPlannedPartner >= 0)
@@ -442,8 +444,7 @@ bool TRunSkivoscreen::LoadPossiblePair(const std::string& before,
     try {
         first = DecodeChosen(CurrentPicture);
     } catch (...) {
-        if (base::TraceEnabled())
-            base::TraceCurrentException("picture " + CurrentPicture);
+        base::TraceSwallowed("picture " + CurrentPicture);
         return false;
     }
     std::optional<pic::TDecodedPicture> second;
@@ -471,6 +472,7 @@ int TRunSkivoscreen::ChoosePartnerIndex(const std::string& first, const std::str
     try {
         index = ChooseIndex();
     } catch (...) {
+        base::TraceSwallowed("choice of a partner picture");
         index = -1;
     }
     FPairing.clear();
@@ -486,6 +488,7 @@ void TRunSkivoscreen::RefitForHalf(pic::TDecodedPicture& picture, const std::str
         picture = pic::DecodePictureFile(path, Viewer->LoadOptions, Viewer->Color, Viewer->Width(),
                                          Viewer->Height());
     } catch (...) {
+        base::TraceSwallowed("refit of " + path);
         // Changed on disk since: the prepared copy still serves.
     }
 }
@@ -524,8 +527,7 @@ std::optional<pic::TDecodedPicture> TRunSkivoscreen::TakePartner(const std::stri
         ++PicturesTaken;
         if (FTrying)
             FFailed.insert(path);
-        if (base::TraceEnabled())
-            base::TraceCurrentException("picture " + path);
+        base::TraceSwallowed("picture " + path);
         return std::nullopt;
     }
     if (!pic::IsPortrait(*second)) {
@@ -567,6 +569,7 @@ void TRunSkivoscreen::StartNextTransition() {
         }
         Viewer->StartTransition();
     } catch (...) {
+        base::TraceSwallowed("transition start");
         // No transition this tick: the timer stays off and the show keeps its frame.
     }
 }
@@ -610,6 +613,7 @@ void TRunSkivoscreen::MotionTimerTick() {
     try {
         Viewer->MotionFrame(progress);
     } catch (...) {
+        base::TraceSwallowed("motion frame");
         // A frame that fails leaves the picture standing still.
         StopMotion();
         return;

@@ -3,6 +3,7 @@
 // A form shown as a Wayland client has surfaces (FSurface) in place of the toolkit window.
 #include "platform/ui/Form.h"
 
+#include "base/Trace.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Monitors.h"
@@ -160,6 +161,7 @@ void TForm::DrawWindow() {
     try {
         Paint(FDrawClip);
     } catch (...) {
+        base::TraceSwallowed("paint");
         // A failed paint leaves the old pixels; the next one tries again.
     }
     FInDraw = false;

@@ -131,13 +131,13 @@ protected:
     // Plays the open stream into a PCM file and waits for the end flag.
     std::string PlayToFile(const std::string& name, int32_t start = 0, int32_t end = 0) {
         std::string out = Dir.Path(name);
-        L.SetOutputDevice(2, out.c_str());
-        EXPECT_EQ(L.LastError(), 0);
+        L.SetOutputDevice(MPEG_OUTPUT_PCMFILE, out.c_str());
+        EXPECT_EQ(L.LastError(), MPEG_ERR_NONE);
         Ended = 0;
         EXPECT_EQ(L.Play(start, end, &Ended), 0);
-        EXPECT_EQ(L.LastError(), 0);
+        EXPECT_EQ(L.LastError(), MPEG_ERR_NONE);
         EXPECT_TRUE(WaitFor([&] { return EndedNow(); }, 10000));
-        EXPECT_EQ(L.GetPlayerMode(), 4);
+        EXPECT_EQ(L.GetPlayerMode(), MPEG_MODE_ENDED);
         return chordfixture::ReadAll(out);
     }
     bool EndedNow() const {
@@ -162,7 +162,7 @@ TEST_F(MpegDllTest, PcmFileHoldsTheReferenceDecodeAsWaveOrRaw) {
         ASSERT_EQ(
             L.Open(Tone.c_str(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             0);
-        ASSERT_EQ(L.LastError(), 0);
+        ASSERT_EQ(L.LastError(), MPEG_ERR_NONE);
         EXPECT_NEAR(L.GetLength(), 1500, 30);
         std::string file = PlayToFile(name);
         bool wav = name == "out.wav" || name == "OUT.Wav";
@@ -197,14 +197,14 @@ TEST_F(MpegDllTest, StreamModeDecodesTheSameSamples) {
         ASSERT_EQ(L.Open(nullptr, 1, StreamOpen, StreamClose, StreamRestart, StreamRead, StreamSeek,
                          StreamSize, &s),
                   0);
-        ASSERT_EQ(L.LastError(), 0);
+        ASSERT_EQ(L.LastError(), MPEG_ERR_NONE);
         EXPECT_EQ(s.Opens, 1);
         std::string file = PlayToFile("stream.raw");
         EXPECT_TRUE(file == ref) << "stream samples differ from the reference decode";
         // Played again from the start: a stream that cannot seek is restarted by its owner.
         Ended = 0;
         L.Restart();
-        ASSERT_EQ(L.LastError(), 0);
+        ASSERT_EQ(L.LastError(), MPEG_ERR_NONE);
         ASSERT_TRUE(WaitFor([&] { return EndedNow(); }, 10000));
         EXPECT_EQ(s.Restarts, nonseekable ? 1 : 0);
         EXPECT_TRUE(chordfixture::ReadAll(Dir.Path("stream.raw")) == ref);
@@ -221,7 +221,7 @@ TEST_F(MpegDllTest, RangeAndRestartPlayExactlyTheAskedPart) {
     EXPECT_EQ(L.GetCurrentPos(), 1000);
     Ended = 0;
     L.Restart();
-    EXPECT_EQ(L.LastError(), 0);
+    EXPECT_EQ(L.LastError(), MPEG_ERR_NONE);
     ASSERT_TRUE(WaitFor([&] { return EndedNow(); }, 10000));
     EXPECT_EQ(chordfixture::ReadAll(Dir.Path("part.raw")).size(), 22050u * 4);
 }
@@ -234,10 +234,10 @@ TEST_F(MpegDllTest, PlaybackThreadPositionsGrowWithinTheLengthUntilTheEnd) {
         L.Open(Tone.c_str(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     int32_t length = L.GetLength();
     L.SetPriority(-1);
-    L.SetOutputDevice(0, "");
+    L.SetOutputDevice(MPEG_OUTPUT_SOUND, "");
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(L.Play(0, 0, &Ended), 0);
-    ASSERT_EQ(L.LastError(), 0);
+    ASSERT_EQ(L.LastError(), MPEG_ERR_NONE);
     int32_t last = -1;
     bool sawPlaying = false;
     while (!EndedNow()) {
@@ -245,13 +245,13 @@ TEST_F(MpegDllTest, PlaybackThreadPositionsGrowWithinTheLengthUntilTheEnd) {
         EXPECT_GE(pos, last);
         EXPECT_LE(pos, length);
         last = pos;
-        sawPlaying |= L.GetPlayerMode() == 3;
+        sawPlaying |= L.GetPlayerMode() == MPEG_MODE_PLAYING;
         ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(sawPlaying);
-    EXPECT_EQ(L.GetPlayerMode(), 4);
+    EXPECT_EQ(L.GetPlayerMode(), MPEG_MODE_ENDED);
     EXPECT_EQ(L.GetCurrentPos(), length);
     // Paced in real time: not over before the sound would be.
     EXPECT_GE(took, std::chrono::milliseconds(length - 100));
@@ -260,22 +260,22 @@ TEST_F(MpegDllTest, PlaybackThreadPositionsGrowWithinTheLengthUntilTheEnd) {
 TEST_F(MpegDllTest, PauseHoldsAndStopEndsWithoutTheFlag) {
     ASSERT_EQ(
         L.Open(Tone.c_str(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
-    L.SetOutputDevice(0, "");
+    L.SetOutputDevice(MPEG_OUTPUT_SOUND, "");
     ASSERT_EQ(L.Play(0, 0, &Ended), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     L.Pause(0);
-    EXPECT_EQ(L.GetPlayerMode(), 2);
+    EXPECT_EQ(L.GetPlayerMode(), MPEG_MODE_PAUSED);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int32_t held = L.GetCurrentPos();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(L.GetCurrentPos(), held);
     L.Pause(1);
-    EXPECT_EQ(L.GetPlayerMode(), 3);
+    EXPECT_EQ(L.GetPlayerMode(), MPEG_MODE_PLAYING);
     auto before = std::chrono::steady_clock::now();
     L.Stop();
-    EXPECT_EQ(L.LastError(), 0);
+    EXPECT_EQ(L.LastError(), MPEG_ERR_NONE);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
-    EXPECT_EQ(L.GetPlayerMode(), 1);
+    EXPECT_EQ(L.GetPlayerMode(), MPEG_MODE_OPEN);
     EXPECT_EQ(Ended, 0);
 }
 
@@ -301,10 +301,10 @@ TEST_F(MpegDllTest, BadInputFailsWithACode) {
         if (c.Exists)
             Dir.Write(c.Name, c.Content);
         L.Open(path.c_str(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        EXPECT_EQ(L.LastError(), 3);
-        EXPECT_EQ(L.GetPlayerMode(), 0);
+        EXPECT_EQ(L.LastError(), MPEG_ERR_STREAM);
+        EXPECT_EQ(L.GetPlayerMode(), MPEG_MODE_NONE);
         EXPECT_NE(L.Play(0, 0, &Ended), 0);
-        EXPECT_EQ(L.LastError(), 2);
+        EXPECT_EQ(L.LastError(), MPEG_ERR_MODE);
     }
     // A file that breaks off ends playback early, with the flag.
     Dir.Write("cut.mp3", mp3.substr(0, mp3.size() / 3));
@@ -317,11 +317,11 @@ TEST_F(MpegDllTest, BadInputFailsWithACode) {
     // An output file that cannot be made.
     ASSERT_EQ(
         L.Open(Tone.c_str(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
-    L.SetOutputDevice(2, Dir.Path("no/such/folder/out.wav").c_str());
+    L.SetOutputDevice(MPEG_OUTPUT_PCMFILE, Dir.Path("no/such/folder/out.wav").c_str());
     EXPECT_NE(L.Play(0, 0, &Ended), 0);
-    EXPECT_EQ(L.LastError(), 5);
+    EXPECT_EQ(L.LastError(), MPEG_ERR_OUTPUT);
     L.Stop();
-    EXPECT_EQ(L.LastError(), 0);
+    EXPECT_EQ(L.LastError(), MPEG_ERR_NONE);
 }
 
 // The record the Windows build of the library is held to (tests/mpegdll/win/) is what this

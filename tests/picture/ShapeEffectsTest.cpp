@@ -47,7 +47,8 @@ TFrameVars Vars(int w, int h, int progress) {
 gfx::Region RegionOf(int style, const TFrameVars& v) {
     gfx::Region rgn;
     pic::TEffectScratch scratch;
-    pic::Effect(style).Region(v, rgn, scratch);
+    const pic::TEffect& e = pic::Effect(style);
+    e.Region(e.Shape, v, rgn, scratch);
     return rgn;
 }
 
@@ -367,7 +368,7 @@ TEST(ShapeEffects, RegionsRepeatForASeedAndReplaceTheStorage) {
                 continue;
             const TFrameVars v = Vars(90, 70, progress);
             platform::RandSeed(uint32_t(s));
-            pic::Effect(s).Region(v, reused, scratch);
+            pic::Effect(s).Region(pic::Effect(s).Shape, v, reused, scratch);
             platform::RandSeed(uint32_t(s));
             EXPECT_TRUE(reused == RegionOf(s, v)) << "style " << s << " at " << progress;
         }
@@ -388,11 +389,20 @@ TEST(ShapeEffects, CrossFadeBytes) {
 
 TEST(ShapeEffects, RotationCentresAndAngles) {
     const TFrameVars v = Vars(640, 480, 30);
-    EXPECT_EQ(pic::RotationCentre(119, v), (gfx::Point{-1, -1}));
-    EXPECT_EQ(pic::RotationCentre(120, v), (gfx::Point{-1, 480}));
-    EXPECT_EQ(pic::RotationCentre(121, v), (gfx::Point{640, -1}));
-    EXPECT_EQ(pic::RotationCentre(122, v), (gfx::Point{640, 480}));
-    EXPECT_FALSE(pic::RotationCentre(118, v));
+    using enum pic::TCorner;
+    struct TRow {
+        int Style;
+        pic::TPixelFn Draw;
+        pic::TCorner Pivot;
+        gfx::Point Centre;
+    };
+    for (const TRow& r : {TRow{119, pic::Swing<TopLeft>, TopLeft, {-1, -1}},
+                          TRow{120, pic::Swing<BottomLeft>, BottomLeft, {-1, 480}},
+                          TRow{121, pic::Swing<TopRight>, TopRight, {640, -1}},
+                          TRow{122, pic::Swing<BottomRight>, BottomRight, {640, 480}}}) {
+        EXPECT_EQ(pic::Effect(r.Style).Pixels, r.Draw) << "style " << r.Style;
+        EXPECT_EQ(pic::RotationCentre(r.Pivot, v), r.Centre) << "style " << r.Style;
+    }
     EXPECT_NEAR(pic::RotationAngle(1), 1.5551, 5e-5);
     EXPECT_DOUBLE_EQ(pic::RotationAngle(1), 99 * std::numbers::pi / 200);
     EXPECT_DOUBLE_EQ(pic::RotationAngle(0), std::numbers::pi / 2);

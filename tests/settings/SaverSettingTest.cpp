@@ -5,6 +5,8 @@
 #include "support/ScopedEnv.h"
 #include "support/SettingsFixture.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 
@@ -235,6 +237,30 @@ TEST_F(SettingsFile, ASaveIntoAReadOnlyFileChangesNothing) {
     SaverSetting.ImageInterval = 8;
     SaveSettings(); // no exception
     EXPECT_EQ(SettingsText(), original);
+}
+
+using SettingsTraceDeathTest = SettingsFixture;
+
+// A save that cannot be written says nothing to the user; the trace names the file. The trace
+// variable is read once per process, so the save runs in a child, which runs this test again
+// from the top; the trace file is the parent's.
+TEST_F(SettingsTraceDeathTest, AFailedSaveLeavesItsTraceLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* inherited = std::getenv("SETTINGS_TRACE_FILE");
+    const std::string trace = inherited ? inherited : Tmp.Path("trace.txt");
+    ::setenv("SETTINGS_TRACE_FILE", trace.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            ::setenv("IMAGESAVER_TRACE", trace.c_str(), 1);
+            std::filesystem::remove_all(ProgramDir);
+            SaveSettings();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    ::unsetenv("SETTINGS_TRACE_FILE");
+    const std::string text = testsupport::ReadFile(trace);
+    EXPECT_NE(text.find("settings save to "), std::string::npos) << text;
+    EXPECT_NE(text.find("Saver.002: exception: "), std::string::npos) << text;
 }
 
 TEST_F(SettingsFile, HostileFilesLoadWithDefaults) {

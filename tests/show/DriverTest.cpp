@@ -702,6 +702,34 @@ TEST_F(DriverTraceDeathTest, AListWhereNothingLoadsIsTracedOncePerPictureAndInte
     EXPECT_EQ(total, 12);
 }
 
+// The show carries on without the backdrop and says nothing; the trace names the file and the
+// decoder's complaint.
+TEST_F(DriverTraceDeathTest, ABackdropThatCannotLoadLeavesItsTraceLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::ofstream(Path("broken.bmp")) << "not a picture";
+    settings::SaverSetting.Back_Image_Filename = Path("broken.bmp");
+    settings::SaverSetting.Back_Mode_UseColor = false;
+    const char* inherited = std::getenv("DRIVER_TRACE_FILE");
+    const std::string trace = inherited ? inherited : Path("trace.txt");
+    ::setenv("DRIVER_TRACE_FILE", trace.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            ::setenv("IMAGESAVER_TRACE", trace.c_str(), 1);
+            auto d = MakeDriver();
+            std::exit(d->Viewer->BackdropMode == pic::TBackdropMode::None ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    ::unsetenv("DRIVER_TRACE_FILE");
+    std::ifstream in(trace);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The child's folder is its own: the line is known by its ends.
+    const size_t line = text.find("backdrop ");
+    ASSERT_NE(line, std::string::npos) << text;
+    const std::string rest = text.substr(line, text.find('\n', line) - line);
+    EXPECT_NE(rest.find("/broken.bmp: exception: "), std::string::npos) << rest;
+    EXPECT_NE(rest.find("not a BMP file"), std::string::npos) << rest;
+}
+
 TEST_F(DriverTest, ScrambledPictureLoadsThroughAScratchFileThatIsGoneAfterwards) {
     gfx::Bitmap plain = Solid(40, 30, gfx::RGB(10, 20, 250));
     std::string plainPath = WritePicture("plain.bmp", plain);

@@ -52,25 +52,9 @@ inline constexpr Recorded Outputs[] = {
 
 // The library's entry points, typed from its own header (calling convention included).
 struct Library {
-    decltype(&::init) init;
-    decltype(&::deinit) deinit;
-    decltype(&::Open) Open;
-    decltype(&::Pause) Pause;
-    decltype(&::Restart) Restart;
-    decltype(&::Stop) Stop;
-    decltype(&::SetPriority) SetPriority;
-    decltype(&::SetOutputDevice) SetOutputDevice;
-    decltype(&::Play) Play;
-    decltype(&::Close) Close;
-    decltype(&::GetFrequency) GetFrequency;
-    decltype(&::GetBitrate) GetBitrate;
-    decltype(&::GetLayer) GetLayer;
-    decltype(&::GetPlayerMode) GetPlayerMode;
-    decltype(&::GetCurrentPos) GetCurrentPos;
-    decltype(&::GetLength) GetLength;
-    decltype(&::ResetPlayerMode) ResetPlayerMode;
-    decltype(&::Seek) Seek;
-    decltype(&::LastError) LastError;
+#define CHORD_ENTRY_POINT(name) decltype(&::name) name;
+    MPEGDLL_ENTRY_POINTS(CHORD_ENTRY_POINT)
+#undef CHORD_ENTRY_POINT
 };
 
 // Loads the library as the player component does and resolves all nineteen entry points by
@@ -86,25 +70,9 @@ inline Library Load(const std::string& name) {
         if (!fn)
             throw std::runtime_error(std::string("missing export ") + export_);
     };
-    get(l.init, "init");
-    get(l.deinit, "deinit");
-    get(l.Open, "Open");
-    get(l.Pause, "Pause");
-    get(l.Restart, "Restart");
-    get(l.Stop, "Stop");
-    get(l.SetPriority, "SetPriority");
-    get(l.SetOutputDevice, "SetOutputDevice");
-    get(l.Play, "Play");
-    get(l.Close, "Close");
-    get(l.GetFrequency, "GetFrequency");
-    get(l.GetBitrate, "GetBitrate");
-    get(l.GetLayer, "GetLayer");
-    get(l.GetPlayerMode, "GetPlayerMode");
-    get(l.GetCurrentPos, "GetCurrentPos");
-    get(l.GetLength, "GetLength");
-    get(l.ResetPlayerMode, "ResetPlayerMode");
-    get(l.Seek, "Seek");
-    get(l.LastError, "LastError");
+#define CHORD_RESOLVE(name) get(l.name, #name);
+    MPEGDLL_ENTRY_POINTS(CHORD_RESOLVE)
+#undef CHORD_RESOLVE
     return l;
 }
 
@@ -167,7 +135,7 @@ inline std::string DecodeChord(const Library& l, const Recorded& r, const std::s
     else
         l.Open(mp3.c_str(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     check("Open");
-    l.SetOutputDevice(2, out.c_str());
+    l.SetOutputDevice(MPEG_OUTPUT_PCMFILE, out.c_str());
     check("SetOutputDevice");
     alignas(4) uint8_t ended = 0;
     l.Play(0, 0, &ended);

@@ -2,6 +2,7 @@
 // shared-memory buffers.
 #include "platform/ui/wayland/WaylandSurface.h"
 
+#include "base/Trace.h"
 #include "gfx/PixelFormat.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Desktop.h"
@@ -406,6 +407,7 @@ void TForm::DrawSurface() {
     try {
         Paint(FDrawClip);
     } catch (...) {
+        base::TraceSwallowed("paint");
         // A failed paint leaves the old pixels; the next one tries again.
     }
     FInDraw = false;
