@@ -3,6 +3,7 @@
 
 #include "app/LongOptions.h"
 
+#include "platform/Process.h"
 #include "platform/Random.h"
 #include "settings/ExtraSettings.h"
 #include "settings/FileHelpers.h"
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <iostream>
 #include <random>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace app {
@@ -108,33 +108,14 @@ TExportArgs ParseArgs(const std::vector<std::string>& args) {
 
 // The length of a music file in seconds from ffprobe, or 0 when it has no audio to play.
 double ProbeSeconds(const std::string& ffprobe, const std::string& file) {
-    int fds[2];
-    if (::pipe(fds) != 0)
+    platform::TProcess probe;
+    if (!probe.Start({.Args = {ffprobe, "-v", "error", "-select_streams", "a:0", "-show_entries",
+                               "format=duration", "-of", "csv=p=0", "file:" + file},
+                      .Output = platform::TStream::Pipe,
+                      .Errors = platform::TStream::Null}))
         return 0;
-    std::string input = "file:" + file;
-    const char* argv[] = {
-        ffprobe.c_str(),   "-v",  "error",   "-select_streams", "a:0",  "-show_entries",
-        "format=duration", "-of", "csv=p=0", input.c_str(),     nullptr};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        FILE* null = std::freopen("/dev/null", "w", stderr);
-        (void)null;
-        ::execv(argv[0], const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buf[256];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-        text.append(buf, size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    if (pid > 0)
-        ::waitpid(pid, &status, 0);
+    std::string text = probe.ReadOutput();
+    probe.Wait();
     double seconds = 0;
     std::from_chars(text.data(), text.data() + text.size(), seconds);
     return seconds > 0 ? seconds : 0;

@@ -14,16 +14,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace app {
 
@@ -160,43 +155,10 @@ void PlaceProgram(const std::string& program, const std::string& target) {
     }
 }
 
-// The number of pictures a saver shows, as its own --dump-settings tells it; -1 when it
-// cannot be run.
-int CountPictures(const std::string& program) {
-    int out[2];
-    if (::pipe(out) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string arg0 = program, arg1 = "--dump-settings";
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    if (rc == 0) {
-        char buf[65536];
-        ssize_t n;
-        while ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0)
-                text.append(buf, size_t(n));
-    }
-    ::close(out[0]);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    int count = 0;
-    for (size_t at = 0; (at = text.find("\nPictureList[", at)) != std::string::npos; ++at)
-        ++count;
-    return count;
+// The number of pictures a saver shows, from its settings read as the saver reads them.
+size_t CountPictures(const std::string& program) {
+    settings::LoadSaverData(program);
+    return settings::SaverSetting.PictureList->size();
 }
 
 std::string ChosenFolder(const std::string& dir) {
@@ -331,9 +293,8 @@ int NewSaverCommand(const std::vector<std::string>& args) {
 
         // The saver's own settings, read here as the saver reads them (extra formats
         // included), and each of its files tried.
-        settings::LoadSaverData(program);
+        const size_t count = CountPictures(program);
         TSaverCheck check = CheckLoadedSaver();
-        const size_t count = settings::SaverSetting.PictureList->size();
         std::cout << "Made the saver " << o.Name << ":\n"
                   << "  program  " << program << " -> " << installed << "\n"
                   << "  settings " << settingsFile << "\n";
@@ -391,11 +352,8 @@ int ListSaversCommand(const std::vector<std::string>& args) {
                 std::cout << "no program beside its settings file\n";
                 continue;
             }
-            int count = CountPictures(program);
-            if (count < 0)
-                std::cout << "does not run\n";
-            else
-                std::cout << count << (count == 1 ? " picture\n" : " pictures\n");
+            size_t count = CountPictures(program);
+            std::cout << count << (count == 1 ? " picture\n" : " pictures\n");
         }
         return 0;
     } catch (const TUsageError& e) {

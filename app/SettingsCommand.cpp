@@ -2,23 +2,19 @@
 
 #include "app/NewSaver.h"
 #include "platform/IniFile.h"
+#include "platform/Process.h"
 #include "platform/ProgramPath.h"
 #include "platform/TextDecode.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace app {
 
@@ -98,35 +94,14 @@ std::string NewestSaver() {
 // What `xdg-user-dir PICTURES` answers; empty when it cannot be run or names no folder of its
 // own (it answers the home folder for a folder the user never set).
 std::string XdgPicturesFolder() {
-    int out[2];
-    if (::pipe(out) != 0)
+    platform::TProcess ask;
+    if (!ask.Start({.Args = {"xdg-user-dir", "PICTURES"},
+                    .FindOnPath = true,
+                    .Output = platform::TStream::Pipe,
+                    .Errors = platform::TStream::Null}))
         return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string arg0 = "xdg-user-dir", arg1 = "PICTURES";
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, "xdg-user-dir", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    if (rc == 0) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0 && text.size() < 65536)
-                text.append(buf, size_t(n));
-    }
-    ::close(out[0]);
-    if (rc != 0)
-        return {};
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    std::string text = ask.ReadOutput(65536);
+    if (!ask.Wait().Success())
         return {};
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
@@ -201,10 +176,8 @@ int SettingsCommand(const std::vector<std::string>& args) {
         if (saver.empty())
             saver = MakeFirstSaver();
         // The saver's own run finds its settings file beside itself, by its own name.
-        std::string arg1 = "/c";
-        char* argv[] = {saver.data(), arg1.data(), nullptr};
-        ::execv(saver.c_str(), argv);
-        std::cerr << "imagesaver: cannot run " << saver << ": " << std::strerror(errno) << "\n";
+        std::string why = platform::RunInstead({saver, "/c"});
+        std::cerr << "imagesaver: cannot run " << saver << ": " << why << "\n";
         return 1;
     } catch (const std::exception& e) {
         std::cerr << "imagesaver: " << e.what() << "\n";

@@ -1,6 +1,7 @@
 #include "app/Watch.h"
 
 #include "base/Trace.h"
+#include "platform/Process.h"
 #include "platform/idle/SessionBus.h"
 #include "platform/idle/WaylandIdleSource.h"
 #include "platform/idle/XIdleSource.h"
@@ -15,15 +16,11 @@
 #include <iostream>
 #include <memory>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace app {
 
@@ -42,38 +39,6 @@ uint64_t NowMs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec) / 1000000;
-}
-
-// Children start with the signal handling a program expects, not the watcher's.
-pid_t Spawn(const std::vector<std::string>& args, bool searchPath, int& error) {
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int sig : HandledSignals)
-        sigaddset(&defaults, sig);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<std::string> copies = args;
-    std::vector<char*> argv;
-    for (std::string& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    error = searchPath ? posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ)
-                       : posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    return error == 0 ? pid : 0;
-}
-
-std::string HowItEnded(int status) {
-    if (WIFSIGNALED(status))
-        return std::string("was killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
-               strsignal(WTERMSIG(status)) + ")";
-    return "ended with code " + std::to_string(WEXITSTATUS(status));
 }
 
 class TWatcher {
@@ -117,9 +82,9 @@ private:
     // event (-1: none).
     int Decide() {
         bool hold = FLogind->Locked() || FLogind->Sleeping();
-        if (hold && FShow && !FShowStopped) {
+        if (hold && FShow.Running() && !FShowStopped) {
             base::Trace("watch", "the session locks or sleeps: the show ends");
-            kill(FShow, SIGTERM);
+            FShow.Terminate();
             FShowStopped = true;
         }
         uint64_t now = NowMs();
@@ -128,7 +93,7 @@ private:
         if (hold != FHeld)
             FSpellStart = now;
         FHeld = hold;
-        if (FShow)
+        if (FShow.Running())
             return -1;
         FX.WantIdleAfter(uint64_t(FSettings.IdleSeconds) * 1000);
         uint64_t idle = std::min<uint64_t>(FX.IdleMs(), now - FSpellStart);
@@ -167,45 +132,39 @@ private:
     }
 
     void StartShow() {
-        int error = 0;
         FShowStopped = false;
         FShowStart = NowMs();
-        FShow = Spawn({FSettings.Saver, "/s"}, false, error);
-        if (FShow) {
+        FShow = platform::TProcess();
+        if (FShow.Start({.Args = {FSettings.Saver, "/s"}})) {
             base::Trace("watch", "the show of " + FSettings.Saver + " starts");
             return;
         }
         base::Trace("watch",
-                    "cannot start the show of " + FSettings.Saver + ": " + std::strerror(error));
+                    "cannot start the show of " + FSettings.Saver + ": " + FShow.ErrorText());
         ShowOver(false);
     }
 
     void ShowOver(bool stoppedBySession) {
-        FShow = 0;
         FSpellStart = NowMs();
         // The desktop's own locker answers; the watcher never handles a password itself.
         if (FSettings.Lock && !stoppedBySession) {
-            int error = 0;
-            pid_t pid = Spawn({"loginctl", "lock-session"}, true, error);
-            if (!pid)
-                base::Trace("watch", std::string("cannot run loginctl: ") + std::strerror(error));
+            platform::TProcess locker;
+            if (locker.Start({.Args = {"loginctl", "lock-session"}, .FindOnPath = true}))
+                locker.Detach();
+            else
+                base::Trace("watch", "cannot run loginctl: " + locker.ErrorText());
         }
     }
 
     void Reap() {
-        int status = 0;
-        pid_t pid;
-        while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
-            if (pid != FShow)
-                continue;
-            double seconds = double(NowMs() - FShowStart) / 1000.0;
-            bool failed = WIFSIGNALED(status) && !(FShowStopped && WTERMSIG(status) == SIGTERM);
-            failed = failed || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
-            base::Trace("watch", std::string(failed ? "the show failed: it " : "the show ") +
-                                     HowItEnded(status) + " after " + std::to_string(seconds) +
-                                     " s");
-            ShowOver(FShowStopped);
-        }
+        std::optional<platform::TExitStatus> status;
+        if (!FShow.Running() || !(status = FShow.Poll()))
+            return;
+        double seconds = double(NowMs() - FShowStart) / 1000.0;
+        bool failed = !status->Success() && !(FShowStopped && status->Signal == SIGTERM);
+        base::Trace("watch", std::string(failed ? "the show failed: it " : "the show ") +
+                                 status->Describe() + " after " + std::to_string(seconds) + " s");
+        ShowOver(FShowStopped);
     }
 
     void ReadSettings() {
@@ -257,9 +216,9 @@ private:
                 continue;
             }
             base::Trace("watch", "ended by signal " + std::to_string(info.ssi_signo));
-            if (FShow) {
-                kill(FShow, SIGTERM);
-                waitpid(FShow, nullptr, 0);
+            if (FShow.Running()) {
+                FShow.Terminate();
+                FShow.Wait();
             }
             return false;
         }
@@ -276,7 +235,7 @@ private:
     std::unique_ptr<TLogindWatch> FLogind;
     std::unique_ptr<TInhibitService> FInhibit;
     uint64_t FSpellStart = 0; // an idle spell begins no earlier than this
-    pid_t FShow = 0;
+    platform::TProcess FShow;
     uint64_t FShowStart = 0;
     bool FShowStopped = false, FHeld = false, FReportedHold = false, FXscreensaver = false;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/InstanceLock.h"
+#include "platform/Process.h"
 #include "platform/ProgramPath.h"
 #include "platform/StrToInt.h"
 #include "platform/idle/XIdleSource.h"
@@ -14,13 +15,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace app {
 
@@ -96,22 +94,15 @@ void WriteAutostart() {
 // The watcher for the running X session, in a session of its own so it outlives this
 // command and the terminal it ran in.
 bool StartWatcher() {
-    std::string program = platform::ResolvedProgramFileName();
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd < 3; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
-                                         0);
-    std::string arg0 = program, arg1 = "--watch";
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return rc == 0;
+    platform::TProcess watcher;
+    if (!watcher.Start({.Args = {platform::ResolvedProgramFileName(), "--watch"},
+                        .Input = platform::TStream::Null,
+                        .Output = platform::TStream::Null,
+                        .Errors = platform::TStream::Null,
+                        .NewSession = true}))
+        return false;
+    watcher.Detach();
+    return true;
 }
 
 std::string Minutes(int seconds) {

@@ -82,20 +82,20 @@ void Bitmap::Resize(int w, int h, TColor fill) {
     Fill(fill);
     int cw = std::min(w, old.FWidth), ch = std::min(h, old.FHeight);
     for (int y = 0; y < ch; ++y)
-        std::memcpy(ScanLine(y), old.ScanLine(y), size_t(cw) * 3);
+        std::memcpy(ScanLine(y), old.ScanLine(y), size_t(cw) * BytesPerPixel);
 }
 
 void Bitmap::Fill(TColor c) {
     if (Empty())
         return;
-    uint8_t px[3] = {GetBValue(c), GetGValue(c), GetRValue(c)};
+    uint8_t px[BytesPerPixel] = {GetBValue(c), GetGValue(c), GetRValue(c)};
     uint8_t* row = ScanLine(0);
     if (px[0] == px[1] && px[1] == px[2]) {
         std::memset(row, px[0], ByteSize());
         return;
     }
     for (int x = 0; x < FWidth; ++x)
-        std::memcpy(row + size_t(x) * 3, px, 3);
+        std::memcpy(row + size_t(x) * BytesPerPixel, px, BytesPerPixel);
     for (int y = 1; y < FHeight; ++y)
         std::memcpy(ScanLine(y), row, Stride());
 }

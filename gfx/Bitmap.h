@@ -27,6 +27,12 @@ constexpr uint8_t GetBValue(TColor c) {
     return uint8_t(c >> 16);
 }
 
+// Bytes of a pixel of a Bitmap (blue, green, red).
+constexpr int BytesPerPixel = 3;
+// Bytes of a pixel in the four-byte forms around it: R,G,B,A rows from the decoders, C,M,Y,K
+// from JPEG, B,G,R,X for the screen, and the widest pixel a picture file stores uncompressed.
+constexpr int BytesPerQuadPixel = 4;
+
 // Pictures beyond this many pixels are refused before anything is allocated.
 constexpr int64_t MaxPicturePixels = int64_t(1) << 28;
 
@@ -55,7 +61,7 @@ public:
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     bool Empty() const { return FWidth <= 0 || FHeight <= 0; }
-    size_t Stride() const { return size_t(FWidth) * 3; }
+    size_t Stride() const { return size_t(FWidth) * BytesPerPixel; }
     size_t ByteSize() const { return Stride() * size_t(FHeight); }
     Rect Bounds() const { return {0, 0, FWidth, FHeight}; }
 
@@ -80,11 +86,11 @@ public:
     void Fill(TColor c);
 
     TColor Pixel(int x, int y) const {
-        const uint8_t* p = ScanLine(y) + size_t(x) * 3;
+        const uint8_t* p = ScanLine(y) + size_t(x) * BytesPerPixel;
         return RGB(p[2], p[1], p[0]);
     }
     void SetPixel(int x, int y, TColor c) {
-        uint8_t* p = ScanLine(y) + size_t(x) * 3;
+        uint8_t* p = ScanLine(y) + size_t(x) * BytesPerPixel;
         p[0] = GetBValue(c);
         p[1] = GetGValue(c);
         p[2] = GetRValue(c);

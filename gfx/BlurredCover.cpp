@@ -22,13 +22,15 @@ void BoxPass(Bitmap& b, bool alongRows) {
     const int lines = alongRows ? b.Height() : b.Width();
     const ptrdiff_t step = alongRows ? 3 : ptrdiff_t(b.Stride());
     const int window = 2 * Radius + 1;
-    std::vector<uint8_t> copy(size_t(n) * 3);
+    std::vector<uint8_t> copy(size_t(n) * BytesPerPixel);
     for (int line = 0; line < lines; ++line) {
-        uint8_t* p = alongRows ? b.ScanLine(line) : b.Bits() + size_t(line) * 3;
+        uint8_t* p = alongRows ? b.ScanLine(line) : b.Bits() + size_t(line) * BytesPerPixel;
         for (int i = 0; i < n; ++i)
             for (int c = 0; c < 3; ++c)
-                copy[size_t(i) * 3 + c] = p[i * step + c];
-        auto at = [&](int i, int c) { return copy[size_t(std::clamp(i, 0, n - 1)) * 3 + c]; };
+                copy[size_t(i) * BytesPerPixel + c] = p[i * step + c];
+        auto at = [&](int i, int c) {
+            return copy[size_t(std::clamp(i, 0, n - 1)) * BytesPerPixel + c];
+        };
         for (int c = 0; c < 3; ++c) {
             int sum = 0;
             for (int i = -Radius; i <= Radius; ++i)

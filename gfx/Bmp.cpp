@@ -163,12 +163,13 @@ DibInfo ParseDibHeader(ByteView data, size_t headerPos, DibKind kind, size_t pal
         stored = (paletteLimit - paletteStart) / entrySize;
 
     // Always 256 entries: indices past the stored palette read as black.
-    info.Palette.assign(256 * 3, 0);
+    info.Palette.assign(256 * BytesPerPixel, 0);
     if (bits <= 8) {
         size_t used = std::min(stored, size_t(1) << bits);
         data.Need(paletteStart, used * entrySize, "palette");
         for (size_t i = 0; i < used; ++i)
-            std::memcpy(&info.Palette[i * 3], data.Data + paletteStart + i * entrySize, 3);
+            std::memcpy(&info.Palette[i * BytesPerPixel], data.Data + paletteStart + i * entrySize,
+                        BytesPerPixel);
     }
     return info;
 }
@@ -184,7 +185,8 @@ void DecodeRle(const DibInfo& info, ByteView data, size_t pos, Bitmap& bmp) {
     auto put = [&](unsigned index) {
         if (x < w && row < h) {
             int y = info.TopDown ? int(row) : int(h - 1 - row);
-            std::memcpy(bmp.ScanLine(y) + x * 3, &info.Palette[index * 3], 3);
+            std::memcpy(bmp.ScanLine(y) + x * BytesPerPixel, &info.Palette[index * BytesPerPixel],
+                        BytesPerPixel);
         }
         ++x;
     };
@@ -265,12 +267,13 @@ Bitmap DecodeDibPixels(const DibInfo& info, ByteView data, size_t pixelPos,
             for (int x = 0; x < w; ++x) {
                 int shift = 8 - bits * (x % perByte + 1);
                 unsigned index = (src[x / perByte] >> shift) & mask;
-                std::memcpy(dst + size_t(x) * 3, palette + index * 3, 3);
+                std::memcpy(dst + size_t(x) * BytesPerPixel, palette + index * BytesPerPixel,
+                            BytesPerPixel);
             }
             break;
         }
         case 24:
-            std::memcpy(dst, src, size_t(w) * 3);
+            std::memcpy(dst, src, size_t(w) * BytesPerPixel);
             break;
         case 16:
         case 32: {
@@ -281,9 +284,9 @@ Bitmap DecodeDibPixels(const DibInfo& info, ByteView data, size_t pixelPos,
                 uint32_t px = step == 2 ? uint32_t(s[0] | (s[1] << 8))
                                         : uint32_t(s[0]) | (uint32_t(s[1]) << 8) |
                                               (uint32_t(s[2]) << 16) | (uint32_t(s[3]) << 24);
-                dst[x * 3] = blue(px);
-                dst[x * 3 + 1] = green(px);
-                dst[x * 3 + 2] = red(px);
+                dst[x * BytesPerPixel] = blue(px);
+                dst[x * BytesPerPixel + 1] = green(px);
+                dst[x * BytesPerPixel + 2] = red(px);
                 if (alphaRow)
                     alphaRow[x] = alphaChannel(px);
             }

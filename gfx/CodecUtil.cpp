@@ -12,7 +12,8 @@ namespace {
 
 // The largest legitimate picture file: an uncompressed 32-bit bitmap at the pixel limit, plus
 // room for headers. Anything longer is not read into memory at all.
-constexpr uint64_t MaxPictureFileBytes = uint64_t(MaxPicturePixels) * 4 + (uint64_t(1) << 20);
+constexpr uint64_t MaxPictureFileBytes =
+    uint64_t(MaxPicturePixels) * BytesPerQuadPixel + (uint64_t(1) << 20);
 
 } // namespace
 

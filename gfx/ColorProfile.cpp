@@ -1,6 +1,7 @@
 #include "gfx/ColorProfile.h"
 
 #include "base/Trace.h"
+#include "gfx/ColorProfileAvx2.h"
 #include "gfx/Simd.h"
 
 #include <lcms2.h>
@@ -157,8 +158,8 @@ cmsUInt32Number LcmsFormat(PixelLayout layout, cmsUInt32Number space) {
     return 0;
 }
 
-size_t BytesPerPixel(PixelLayout layout) {
-    return layout == PixelLayout::Bgr ? 3 : 4;
+size_t BytesPerPixelOf(PixelLayout layout) {
+    return size_t(layout == PixelLayout::Bgr ? BytesPerPixel : BytesPerQuadPixel);
 }
 
 bool LayoutFits(PixelLayout layout, cmsUInt32Number space, bool gray) {
@@ -184,31 +185,6 @@ double Determinant(const double m[3][3]) {
 // matrix-and-curves RGB profiles (the camera and phone profiles: Adobe RGB, Display P3,
 // ProPhoto) it runs on tables of its own: lcms2 evaluates the same curves and matrix, at a
 // fraction of the speed. Everything else goes through lcms2's transform.
-#if defined(__SSE2__)
-__attribute__((target("avx2"))) void IndexesAvx2(const float (*matrix)[3], float outSteps,
-                                                 const float (*linear)[256], int32_t (*index)[256],
-                                                 int n) {
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const __m256 steps = _mm256_set1_ps(outSteps), half = _mm256_set1_ps(0.5f);
-    __m256 m[3][3];
-    for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 3; ++k)
-            m[c][k] = _mm256_set1_ps(matrix[c][k]);
-    for (int i = 0; i < n; i += 8) {
-        const __m256 r = _mm256_load_ps(linear[0] + i), g = _mm256_load_ps(linear[1] + i),
-                     b = _mm256_load_ps(linear[2] + i);
-        for (int c = 0; c < 3; ++c) {
-            __m256 v =
-                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[c][0], r), _mm256_mul_ps(m[c][1], g)),
-                              _mm256_mul_ps(m[c][2], b));
-            v = _mm256_min_ps(_mm256_max_ps(v, zero), one);
-            v = _mm256_add_ps(_mm256_mul_ps(_mm256_sqrt_ps(v), steps), half);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(index[c] + i), _mm256_cvttps_epi32(v));
-        }
-    }
-}
-#endif
-
 class ColorTransform {
 public:
     // The source is the screen's colours already: nothing to do.
@@ -246,7 +222,7 @@ private:
         // Channel positions of R, G, B in each layout.
         const int sr = Src == PixelLayout::Bgr ? 2 : 0, sb = 2 - sr;
         const int dr = Dst == PixelLayout::Bgr ? 2 : 0, db = 2 - dr;
-        const size_t sStep = BytesPerPixel(Src), dStep = BytesPerPixel(Dst);
+        const size_t sStep = BytesPerPixelOf(Src), dStep = BytesPerPixelOf(Dst);
         constexpr int Block = 256;
         alignas(32) float linear[3][Block];
         alignas(32) int32_t index[3][Block];
@@ -277,7 +253,7 @@ private:
 #if defined(__SSE2__)
         // The same operations in the same order eight at a time: the same results.
         if (UseAvx2()) {
-            IndexesAvx2(Matrix, float(OutSteps), linear, index, n);
+            avx2::ColorIndexes(Matrix, float(OutSteps), linear, index, n);
             return;
         }
         const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
@@ -384,7 +360,7 @@ bool IsSrgb(cmsHPROFILE p) {
     for (int v = 0; v < 256; ++v)
         in.insert(in.end(), {uint8_t(v), uint8_t(v), uint8_t(v)});
     std::vector<uint8_t> out(in.size());
-    cmsDoTransform(t.get(), in.data(), out.data(), cmsUInt32Number(in.size() / 3));
+    cmsDoTransform(t.get(), in.data(), out.data(), cmsUInt32Number(in.size() / BytesPerPixel));
     for (size_t i = 0; i < in.size(); ++i)
         if (std::abs(int(in[i]) - int(out[i])) > 1)
             return false;
@@ -499,7 +475,7 @@ bool ConvertColors(const ColorOptions& options, const SourceColor& source, bool 
                    PixelLayout srcLayout, const uint8_t* src, size_t srcStride,
                    PixelLayout dstLayout, uint8_t* dst, size_t dstStride, int width, int height) {
     if (width <= 0 || height <= 0 ||
-        (src == dst && BytesPerPixel(srcLayout) != BytesPerPixel(dstLayout)))
+        (src == dst && BytesPerPixelOf(srcLayout) != BytesPerPixelOf(dstLayout)))
         return false;
     const ColorConversion c = PrepareColors(options, source, gray, srcLayout, dstLayout);
     if (!c)

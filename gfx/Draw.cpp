@@ -29,18 +29,18 @@ void FillRect(Bitmap& dst, const Rect& r, TColor c) {
     Rect v = r.Intersect(dst.Bounds());
     if (v.IsEmpty())
         return;
-    const uint8_t px[3] = {GetBValue(c), GetGValue(c), GetRValue(c)};
-    size_t bytes = size_t(v.Width()) * 3;
-    uint8_t* first = dst.ScanLine(v.Top) + size_t(v.Left) * 3;
+    const uint8_t px[BytesPerPixel] = {GetBValue(c), GetGValue(c), GetRValue(c)};
+    size_t bytes = size_t(v.Width()) * BytesPerPixel;
+    uint8_t* first = dst.ScanLine(v.Top) + size_t(v.Left) * BytesPerPixel;
     if (px[0] == px[1] && px[1] == px[2]) {
         for (int y = v.Top; y < v.Bottom; ++y)
-            std::memset(dst.ScanLine(y) + size_t(v.Left) * 3, px[0], bytes);
+            std::memset(dst.ScanLine(y) + size_t(v.Left) * BytesPerPixel, px[0], bytes);
         return;
     }
     for (int x = 0; x < v.Width(); ++x)
-        CopyPixel(first + size_t(x) * 3, px);
+        CopyPixel(first + size_t(x) * BytesPerPixel, px);
     for (int y = v.Top + 1; y < v.Bottom; ++y)
-        std::memcpy(dst.ScanLine(y) + size_t(v.Left) * 3, first, bytes);
+        std::memcpy(dst.ScanLine(y) + size_t(v.Left) * BytesPerPixel, first, bytes);
 }
 
 void DrawBitmap(Bitmap& dst, int x, int y, const Bitmap& src) {
@@ -48,10 +48,10 @@ void DrawBitmap(Bitmap& dst, int x, int y, const Bitmap& src) {
     Rect v = placed.Intersect(dst.Bounds());
     if (v.IsEmpty())
         return;
-    size_t bytes = size_t(v.Width()) * 3;
+    size_t bytes = size_t(v.Width()) * BytesPerPixel;
     auto copyRow = [&](int row) {
-        std::memmove(dst.ScanLine(row) + size_t(v.Left) * 3,
-                     src.ScanLine(row - y) + size_t(v.Left - x) * 3, bytes);
+        std::memmove(dst.ScanLine(row) + size_t(v.Left) * BytesPerPixel,
+                     src.ScanLine(row - y) + size_t(v.Left - x) * BytesPerPixel, bytes);
     };
     // Drawing a bitmap onto itself moves rows; walk against the move so none is read after
     // being overwritten.
@@ -76,8 +76,8 @@ void CopyThroughRegion(Bitmap& dst, const Bitmap& src, const Region& rgn) {
                 const int left = std::max(r.Left, bounds.Left);
                 const int right = std::min(r.Right, bounds.Right);
                 if (right > left)
-                    CopySpan(out + size_t(left) * 3, in + size_t(left) * 3,
-                             size_t(right - left) * 3);
+                    CopySpan(out + size_t(left) * BytesPerPixel, in + size_t(left) * BytesPerPixel,
+                             size_t(right - left) * BytesPerPixel);
             }
         }
     }
@@ -125,11 +125,11 @@ void GatherRow(uint8_t* d, const uint8_t* s, const uint32_t* xoff, int n, bool w
         for (; i < n - 1; ++i) {
             uint32_t v;
             std::memcpy(&v, s + xoff[i], 4);
-            std::memcpy(d + size_t(i) * 3, &v, 4);
+            std::memcpy(d + size_t(i) * BytesPerPixel, &v, 4);
         }
     }
     for (; i < n; ++i)
-        CopyPixel(d + size_t(i) * 3, s + xoff[i]);
+        CopyPixel(d + size_t(i) * BytesPerPixel, s + xoff[i]);
 }
 
 // The column map is the same for every row, so each call turns it into chunks of five
@@ -161,7 +161,7 @@ TShufflePlan BuildShufflePlan(const uint32_t* xoff, int n, size_t srcStride,
                               StretchScratch& scratch) {
     TShufflePlan plan;
     // The last chunk's 16th byte must still belong to the row.
-    const int count = int((int64_t(n) * 3 - 1) / (3 * ChunkPixels));
+    const int count = int((int64_t(n) * BytesPerPixel - 1) / (BytesPerPixel * ChunkPixels));
     if (!UseSsse3() || count <= 0)
         return plan;
     // First each chunk's lowest source byte and the widest chunk, then the masks.
@@ -171,7 +171,7 @@ TShufflePlan BuildShufflePlan(const uint32_t* xoff, int n, size_t srcStride,
         const uint32_t* px = xoff + j * ChunkPixels;
         const auto [lo, hi] = std::minmax({px[0], px[1], px[2], px[3], px[4]});
         bases[j] = lo;
-        widest = std::max(widest, hi + 3 - lo);
+        widest = std::max(widest, hi + BytesPerPixel - lo);
     }
     const int loads = widest <= 16 ? 1 : widest <= 32 ? 2 : 0;
     if (loads == 0 || srcStride < size_t(16 * loads))
@@ -212,16 +212,18 @@ void StretchSpan(uint8_t* out, const uint8_t* in, const uint32_t* xoff, int a, i
                  const TShufflePlan& plan, bool wideReadsOk) {
     if (plan.Loads) {
         const int j0 = (a + ChunkPixels - 1) / ChunkPixels;
-        const int j1 = std::min(int((int64_t(b) * 3 - 1) / (3 * ChunkPixels)), plan.Count);
+        const int j1 = std::min(
+            int((int64_t(b) * BytesPerPixel - 1) / (BytesPerPixel * ChunkPixels)), plan.Count);
         if (j0 < j1) {
             ShuffleChunks(plan, out, in, j0, j1);
-            GatherRow(out + size_t(a) * 3, in, xoff + a, j0 * ChunkPixels - a, wideReadsOk);
+            GatherRow(out + size_t(a) * BytesPerPixel, in, xoff + a, j0 * ChunkPixels - a,
+                      wideReadsOk);
             const int tail = j1 * ChunkPixels;
-            GatherRow(out + size_t(tail) * 3, in, xoff + tail, b - tail, wideReadsOk);
+            GatherRow(out + size_t(tail) * BytesPerPixel, in, xoff + tail, b - tail, wideReadsOk);
             return;
         }
     }
-    GatherRow(out + size_t(a) * 3, in, xoff + a, b - a, wideReadsOk);
+    GatherRow(out + size_t(a) * BytesPerPixel, in, xoff + a, b - a, wideReadsOk);
 }
 
 } // namespace
@@ -263,7 +265,7 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
         TNearestWalk walk(vis.Left - d.Left, sw, dw);
         for (int x = 0; x < vis.Width(); ++x, walk.Next()) {
             const int k = walk.Index();
-            xoff[x] = uint32_t(s.Left + (mirrorX ? sw - 1 - k : k)) * 3;
+            xoff[x] = uint32_t(s.Left + (mirrorX ? sw - 1 - k : k)) * BytesPerPixel;
         }
         // Making the plan costs about as much as gathering a few rows.
         if (distinctRows >= 4)
@@ -286,14 +288,15 @@ void StretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& sIn,
                 const int right = std::min(r.Right, vis.Right);
                 if (right <= left)
                     continue;
-                const size_t bytes = size_t(right - left) * 3;
+                const size_t bytes = size_t(right - left) * BytesPerPixel;
                 if (repeat)
-                    CopySpan(out + size_t(left) * 3, in + size_t(left) * 3, bytes);
-                else if (identityX)
-                    CopySpan(out + size_t(left) * 3, in + size_t(s.Left + (left - d.Left)) * 3,
+                    CopySpan(out + size_t(left) * BytesPerPixel, in + size_t(left) * BytesPerPixel,
                              bytes);
+                else if (identityX)
+                    CopySpan(out + size_t(left) * BytesPerPixel,
+                             in + size_t(s.Left + (left - d.Left)) * BytesPerPixel, bytes);
                 else
-                    StretchSpan(out + size_t(vis.Left) * 3, in, xoff, left - vis.Left,
+                    StretchSpan(out + size_t(vis.Left) * BytesPerPixel, in, xoff, left - vis.Left,
                                 right - vis.Left, plan, wideReadsOk);
             }
         }
@@ -311,13 +314,13 @@ void TileFill(Bitmap& dst, const Rect& r, const Bitmap& tile, int originX, int o
     const int firstColumn = wrap(int64_t(v.Left) - originX, tw);
     int tileRow = wrap(int64_t(v.Top) - originY, th);
     for (int y = v.Top; y < v.Bottom; ++y) {
-        uint8_t* out = dst.ScanLine(y) + size_t(v.Left) * 3;
+        uint8_t* out = dst.ScanLine(y) + size_t(v.Left) * BytesPerPixel;
         const uint8_t* in = tile.ScanLine(tileRow);
         int column = firstColumn, left = v.Width();
         while (left > 0) {
             int n = std::min(left, tw - column);
-            std::memcpy(out, in + size_t(column) * 3, size_t(n) * 3);
-            out += size_t(n) * 3;
+            std::memcpy(out, in + size_t(column) * BytesPerPixel, size_t(n) * BytesPerPixel);
+            out += size_t(n) * BytesPerPixel;
             left -= n;
             column = 0;
         }

@@ -1,5 +1,7 @@
 #include "gfx/DrawSsse3.h"
 
+#include "gfx/Bitmap.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 
@@ -38,7 +40,7 @@ __attribute__((target("ssse3"))) void ShuffleChunks1(uint8_t* out, const uint8_t
     for (int j = j0; j < j1; ++j) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + bases[j]));
         const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks) + j);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(j) * 3 * ChunkPixels),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(j) * BytesPerPixel * ChunkPixels),
                          _mm_shuffle_epi8(v, m));
     }
 }
@@ -53,7 +55,7 @@ __attribute__((target("ssse3"))) void ShuffleChunks2(uint8_t* out, const uint8_t
                                            _mm_loadu_si128(m));
         const __m128i b = _mm_shuffle_epi8(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16)), _mm_loadu_si128(m + 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(j) * 3 * ChunkPixels),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(j) * BytesPerPixel * ChunkPixels),
                          _mm_or_si128(a, b));
     }
 }

@@ -186,7 +186,7 @@ Bitmap ApplyOrientation(Bitmap src, int orientation) {
     for (int y = 0; y < out.Height(); ++y) {
         uint8_t* d = out.ScanLine(y);
         const uint8_t* s = bits + base + ptrdiff_t(y) * stepY;
-        for (int x = 0; x < out.Width(); ++x, d += 3, s += stepX) {
+        for (int x = 0; x < out.Width(); ++x, d += BytesPerPixel, s += stepX) {
             d[0] = s[0];
             d[1] = s[1];
             d[2] = s[2];

@@ -77,18 +77,18 @@ Bitmap ComposeFirstImage(GifFileType* gif, TColor background, size_t bytesLeft) 
         codec::Fail("GIF image has no pixels");
 
     // Local table, else global, else a grey ramp; indices past the table stay black.
-    uint8_t palette[256 * 3] = {};
+    uint8_t palette[256 * BytesPerPixel] = {};
     const ColorMapObject* map = image.ColorMap ? image.ColorMap : gif->SColorMap;
     if (map != nullptr && map->Colors != nullptr) {
         int count = std::clamp(map->ColorCount, 0, 256);
         for (int i = 0; i < count; ++i) {
-            palette[i * 3] = map->Colors[i].Blue;
-            palette[i * 3 + 1] = map->Colors[i].Green;
-            palette[i * 3 + 2] = map->Colors[i].Red;
+            palette[i * BytesPerPixel] = map->Colors[i].Blue;
+            palette[i * BytesPerPixel + 1] = map->Colors[i].Green;
+            palette[i * BytesPerPixel + 2] = map->Colors[i].Red;
         }
     } else {
         for (int i = 0; i < 256; ++i)
-            std::memset(palette + i * 3, i, 3);
+            std::memset(palette + i * BytesPerPixel, i, BytesPerPixel);
     }
 
     Bitmap canvas(int(canvasWidth), int(canvasHeight), background);
@@ -101,9 +101,10 @@ Bitmap ComposeFirstImage(GifFileType* gif, TColor background, size_t bytesLeft) 
         const int64_t y = int64_t(top) + row;
         if (y >= canvasHeight || visibleTo == 0)
             return;
-        uint8_t* dst = canvas.ScanLine(int(y)) + size_t(left) * 3;
+        uint8_t* dst = canvas.ScanLine(int(y)) + size_t(left) * BytesPerPixel;
         for (int x = 0; x < visibleTo; ++x)
-            std::memcpy(dst + size_t(x) * 3, palette + size_t(line[size_t(x)]) * 3, 3);
+            std::memcpy(dst + size_t(x) * BytesPerPixel,
+                        palette + size_t(line[size_t(x)]) * BytesPerPixel, BytesPerPixel);
     };
 
     if (frameWidth > 0) {

@@ -294,7 +294,7 @@ Bitmap DecodeHeifProfiled(const uint8_t* data, size_t size, TColor background,
     // The decoded size may differ from the handle's after the file's turns and crops.
     const int dw = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int dh = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (rgba == nullptr || dw <= 0 || dh <= 0 || stride < dw * 4)
+    if (rgba == nullptr || dw <= 0 || dh <= 0 || stride < dw * BytesPerQuadPixel)
         codec::Fail("HEIF: no picture decoded");
     CheckPictureSize(dw, dh);
     if (color.Manage)

@@ -35,7 +35,7 @@ Bitmap DecodeDibIcon(ByteView entry, TColor background) {
         for (int y = 0; y < h; ++y) {
             uint8_t* p = bmp.ScanLine(y);
             const uint8_t* a = alpha.data() + size_t(y) * size_t(w);
-            for (int x = 0; x < w; ++x, p += 3)
+            for (int x = 0; x < w; ++x, p += BytesPerPixel)
                 for (int c = 0; c < 3; ++c)
                     p[c] = Blend(p[c], back[c], a[x]);
         }
@@ -51,7 +51,7 @@ Bitmap DecodeDibIcon(ByteView entry, TColor background) {
         for (int x = 0; x < w; ++x)
             if ((mask[x / 8] >> (7 - x % 8)) & 1)
                 for (int c = 0; c < 3; ++c)
-                    p[x * 3 + c] = uint8_t(back[c]);
+                    p[x * BytesPerPixel + c] = uint8_t(back[c]);
     }
     return bmp;
 }

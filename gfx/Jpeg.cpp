@@ -119,7 +119,7 @@ bool DecodeJpegRows(jpeg_decompress_struct* cinfo, Bitmap* bmp, uint8_t* cmyk,
                     void (*decoded)(void*, int), void* context) {
     if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(cinfo)).Jump))
         return false;
-    const size_t cmykStride = size_t(cinfo->output_width) * 4;
+    const size_t cmykStride = size_t(cinfo->output_width) * BytesPerQuadPixel;
     while (cinfo->output_scanline < cinfo->output_height) {
         const int y = int(cinfo->output_scanline);
         JSAMPROW rows[4];
@@ -222,7 +222,7 @@ private:
 void CmykToBgr(const uint8_t* cmyk, bool inverted, Bitmap& bmp) {
     for (int y = 0; y < bmp.Height(); ++y) {
         uint8_t* dst = bmp.ScanLine(y);
-        for (int x = 0; x < bmp.Width(); ++x, cmyk += 4) {
+        for (int x = 0; x < bmp.Width(); ++x, cmyk += BytesPerQuadPixel) {
             unsigned c = cmyk[0], m = cmyk[1], yellow = cmyk[2], k = cmyk[3];
             if (!inverted) {
                 c = 255 - c;
@@ -230,9 +230,9 @@ void CmykToBgr(const uint8_t* cmyk, bool inverted, Bitmap& bmp) {
                 yellow = 255 - yellow;
                 k = 255 - k;
             }
-            dst[x * 3] = uint8_t((yellow * k + 127) / 255);
-            dst[x * 3 + 1] = uint8_t((m * k + 127) / 255);
-            dst[x * 3 + 2] = uint8_t((c * k + 127) / 255);
+            dst[x * BytesPerPixel] = uint8_t((yellow * k + 127) / 255);
+            dst[x * BytesPerPixel + 1] = uint8_t((m * k + 127) / 255);
+            dst[x * BytesPerPixel + 2] = uint8_t((c * k + 127) / 255);
         }
     }
 }
@@ -367,7 +367,7 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
         // Adobe's writers store CMYK inverted, and the Adobe marker is how a reader can tell.
         const bool inverted = cinfo.saw_Adobe_marker;
         if (isCmyk) {
-            cmyk.resize(size_t(cinfo.output_width) * cinfo.output_height * 4);
+            cmyk.resize(size_t(cinfo.output_width) * cinfo.output_height * BytesPerQuadPixel);
             if (source.Tag == SourceColor::Kind::Untagged)
                 source.Tag = SourceColor::Kind::GenericCmyk;
         }
@@ -377,7 +377,7 @@ JpegDecoded LoadJpegEx(const std::string& path, const JpegDecodeOptions& options
                                    PixelLayout::Bgr)
                    : PrepareColors(color, source, cinfo.jpeg_color_space == JCS_GRAYSCALE,
                                    PixelLayout::Bgr, PixelLayout::Bgr);
-        const size_t cmykStride = size_t(bmp.Width()) * 4;
+        const size_t cmykStride = size_t(bmp.Width()) * BytesPerQuadPixel;
         TRowConverter converter(conversion, isCmyk ? cmyk.data() : bmp.Bits(),
                                 isCmyk ? cmykStride : bmp.Stride(), bmp.Bits(), bmp.Stride(),
                                 bmp.Width(), bmp.Height());

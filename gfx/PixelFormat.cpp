@@ -1,6 +1,7 @@
 #include "gfx/PixelFormat.h"
 
 #include "gfx/Bands.h"
+#include "gfx/Bitmap.h"
 #include "gfx/Simd.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -13,7 +14,7 @@ namespace gfx {
 namespace {
 
 void WidenPlain(const uint8_t* s, uint8_t* d, size_t pixels) {
-    for (size_t i = 0; i < pixels; ++i, s += 3, d += 4) {
+    for (size_t i = 0; i < pixels; ++i, s += BytesPerPixel, d += BytesPerQuadPixel) {
         d[0] = s[0];
         d[1] = s[1];
         d[2] = s[2];
@@ -62,7 +63,7 @@ void WidenToBgrx(const uint8_t* bgr, uint8_t* bgrx, size_t pixels) {
         done = reinterpret_cast<uintptr_t>(bgrx) % 16 == 0 ? WidenSsse3<true>(bgr, bgrx, pixels)
                                                            : WidenSsse3<false>(bgr, bgrx, pixels);
 #endif
-    WidenPlain(bgr + done * 3, bgrx + done * 4, pixels - done);
+    WidenPlain(bgr + done * BytesPerPixel, bgrx + done * BytesPerQuadPixel, pixels - done);
 }
 
 void WidenRowsToBgrx(const uint8_t* bgr, size_t bgrStride, uint8_t* bgrx, size_t bgrxStride,

@@ -164,22 +164,23 @@ Bitmap DecodePngOver(ByteView data, TColor background, const ColorOptions* color
         Fail(state.Message);
     if (png_get_image_width(png, info) != png_uint_32(width) ||
         png_get_image_height(png, info) != png_uint_32(height) ||
-        png_get_rowbytes(png, info) != size_t(width) * 4)
+        png_get_rowbytes(png, info) != size_t(width) * BytesPerQuadPixel)
         Fail("unexpected PNG layout");
 
     // Left uninitialised: a file that lies about its size fails before touching most of it.
-    std::unique_ptr<uint8_t[]> rgba(new uint8_t[size_t(width) * size_t(height) * 4]);
+    std::unique_ptr<uint8_t[]> rgba(
+        new uint8_t[size_t(width) * size_t(height) * BytesPerQuadPixel]);
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = rgba.get() + size_t(y) * size_t(width) * 4;
+        rows[size_t(y)] = rgba.get() + size_t(y) * size_t(width) * BytesPerQuadPixel;
     if (!ReadPngImage(png, rows.data()))
         Fail(state.Message);
     if (color && color->Manage) {
         // The header's colour type: libpng has since turned gray into RGB.
         const bool gray = (data.U8(25) & PNG_COLOR_MASK_COLOR) == 0;
         ConvertColors(*color, ColorOf(png, info), gray, PixelLayout::Rgba, rgba.get(),
-                      size_t(width) * 4, PixelLayout::Rgba, rgba.get(), size_t(width) * 4, width,
-                      height);
+                      size_t(width) * BytesPerQuadPixel, PixelLayout::Rgba, rgba.get(),
+                      size_t(width) * BytesPerQuadPixel, width, height);
     }
 
     Bitmap bmp(width, height);
@@ -187,7 +188,7 @@ Bitmap DecodePngOver(ByteView data, TColor background, const ColorOptions* color
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = rows[size_t(y)];
         uint8_t* dst = bmp.ScanLine(y);
-        for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+        for (int x = 0; x < width; ++x, src += BytesPerQuadPixel, dst += BytesPerPixel) {
             const unsigned a = src[3];
             for (int c = 0; c < 3; ++c)
                 dst[c] = uint8_t((src[2 - c] * a + back[c] * (255 - a) + 127) / 255);

@@ -30,7 +30,7 @@ Bitmap ComposeRgba(const uint8_t* rgba, size_t rowBytes, int width, int height, 
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = rgba + size_t(y) * rowBytes;
         uint8_t* dst = bmp.ScanLine(y);
-        for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+        for (int x = 0; x < width; ++x, src += BytesPerQuadPixel, dst += BytesPerPixel) {
             const unsigned a = src[3];
             for (int c = 0; c < 3; ++c)
                 dst[c] = uint8_t((src[2 - c] * a + back[c] * (255 - a) + 127) / 255);

@@ -1,8 +1,9 @@
 #pragma once
-// Readers of the formats phones and cameras write besides JPEG: PNG, WebP, HEIC/HEIF and
-// TIFF. Each decodes a file (or bytes in memory) into a 24-bit bitmap with transparency
-// composed onto a background colour, refuses pictures beyond MaxPicturePixels before
-// allocating them, and raises std::runtime_error on anything it cannot read.
+// PNG pictures: a file (or bytes in memory) decoded into a 24-bit bitmap with transparency
+// composed onto a background colour. Pictures beyond MaxPicturePixels are refused before
+// anything is allocated, and anything that cannot be read raises std::runtime_error (naming the
+// file, for the Load forms). The WebP, HEIF and TIFF readers have headers of their own; the
+// first two share the composition of R, G, B, A rows declared here.
 
 #include "gfx/Bitmap.h"
 
@@ -14,6 +15,7 @@ namespace gfx {
 
 struct ColorOptions;
 
+// The decoded colours as they are.
 Bitmap DecodePng(const uint8_t* data, size_t size, TColor background);
 Bitmap LoadPng(const std::string& path, TColor background);
 // With its colours converted by the file's profile as color asks.

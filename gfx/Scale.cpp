@@ -127,7 +127,7 @@ struct RowBuffers {
     std::vector<uint16_t> Line;
     std::vector<const uint8_t*> RowPtrs;
     // One pixel of padding for the zero-weight tap beyond the last column.
-    RowBuffers(size_t bytes, size_t taps) : Line(bytes + 3), RowPtrs(taps) {}
+    RowBuffers(size_t bytes, size_t taps) : Line(bytes + BytesPerPixel), RowPtrs(taps) {}
 };
 
 uint16_t ToIntermediate(uint32_t sum) {
@@ -181,7 +181,7 @@ void VerticalPass(uint16_t* line, const uint8_t* const* rows, const uint16_t* we
 }
 
 void ScaleRows(const ScaleJob& job, RowBuffers& buffers, int rowFrom, int rowTo) {
-    const int spanBytes = (job.SrcX1 - job.SrcX0) * 3;
+    const int spanBytes = (job.SrcX1 - job.SrcX0) * BytesPerPixel;
     const Taps& rows = *job.Rows;
     const Taps& cols = *job.Cols;
     const int width = job.Vis.Width();
@@ -191,15 +191,15 @@ void ScaleRows(const ScaleJob& job, RowBuffers& buffers, int rowFrom, int rowTo)
         const uint16_t* rw = rows.Weight.data() + rows.Offset[size_t(r)];
         const int first = rows.First[size_t(r)], count = rows.Count[size_t(r)];
         for (int k = 0; k < count; ++k)
-            rowPtrs[k] = job.Src->ScanLine(first + k) + size_t(job.SrcX0) * 3;
+            rowPtrs[k] = job.Src->ScanLine(first + k) + size_t(job.SrcX0) * BytesPerPixel;
         uint16_t* l = buffers.Line.data();
         VerticalPass(l, rowPtrs, rw, count, spanBytes);
 
         // Horizontal.
-        uint8_t* out = job.Dst->ScanLine(job.Vis.Top + r) + size_t(job.Vis.Left) * 3;
+        uint8_t* out = job.Dst->ScanLine(job.Vis.Top + r) + size_t(job.Vis.Left) * BytesPerPixel;
         const uint32_t round = 1u << (FinalShift - 1);
         if (job.Pairs) {
-            for (int x = 0; x < width; ++x, out += 3) {
+            for (int x = 0; x < width; ++x, out += BytesPerPixel) {
                 const ColumnPair c = job.Pairs[x];
                 const uint16_t* p = l + c.Offset;
                 const uint32_t w0 = c.W0, w1 = c.W1;
@@ -209,12 +209,12 @@ void ScaleRows(const ScaleJob& job, RowBuffers& buffers, int rowFrom, int rowTo)
             }
             continue;
         }
-        for (int x = 0; x < width; ++x, out += 3) {
+        for (int x = 0; x < width; ++x, out += BytesPerPixel) {
             const uint16_t* cw = cols.Weight.data() + cols.Offset[size_t(x)];
-            const uint16_t* p = l + size_t(cols.First[size_t(x)]) * 3;
+            const uint16_t* p = l + size_t(cols.First[size_t(x)]) * BytesPerPixel;
             const int n = cols.Count[size_t(x)];
             uint32_t b = round, g = round, red = round;
-            for (int k = 0; k < n; ++k, p += 3) {
+            for (int k = 0; k < n; ++k, p += BytesPerPixel) {
                 const uint32_t w = cw[k];
                 b += w * p[0];
                 g += w * p[1];
@@ -253,7 +253,8 @@ void DrawScaled(Bitmap& dst, const Rect& d, const Bitmap& src) {
         pairs.resize(cols.First.size());
         for (size_t x = 0; x < pairs.size(); ++x) {
             const uint16_t* w = cols.Weight.data() + cols.Offset[x];
-            pairs[x] = {uint32_t(cols.First[x]) * 3, w[0], cols.Count[x] > 1 ? w[1] : uint16_t(0)};
+            pairs[x] = {uint32_t(cols.First[x]) * BytesPerPixel, w[0],
+                        cols.Count[x] > 1 ? w[1] : uint16_t(0)};
         }
     }
     ScaleJob job{&dst,  &src,  vis,   srcX0,
@@ -262,7 +263,7 @@ void DrawScaled(Bitmap& dst, const Rect& d, const Bitmap& src) {
     // Every source byte in the covered area is read once; below a few megapixels a second
     // thread costs more to start than it saves.
     int64_t work = int64_t(srcX1 - srcX0) * (rows.First.back() + rows.Count.back() - rows.First[0]);
-    const size_t spanBytes = size_t(srcX1 - srcX0) * 3;
+    const size_t spanBytes = size_t(srcX1 - srcX0) * BytesPerPixel;
     const size_t taps = size_t(*std::max_element(rows.Count.begin(), rows.Count.end()));
     RowBuffers mine(spanBytes, taps);
     if (work >= 2'000'000 && height >= 2 && std::thread::hardware_concurrency() >= 2) {

@@ -232,7 +232,7 @@ void FreeTypeFace::DrawGlyph(Bitmap& dst, int left, int top, const FT_Bitmap& bi
                 a = src[gx];
             if (a == 0)
                 continue;
-            uint8_t* p = row + size_t(left + gx) * 3;
+            uint8_t* p = row + size_t(left + gx) * BytesPerPixel;
             p[0] = Blend(p[0], b, a);
             p[1] = Blend(p[1], g, a);
             p[2] = Blend(p[2], r, a);

@@ -75,7 +75,8 @@ Bitmap DecodeTiffProfiled(const uint8_t* data, size_t size, TColor background,
         codec::Fail("not a TIFF picture");
     MemoryFile file{data, size};
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(MaxPicturePixels) * 4);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(),
+                                        tmsize_t(MaxPicturePixels) * BytesPerQuadPixel);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Quiet, nullptr);
     std::unique_ptr<TIFF, TiffClose> tif(TIFFClientOpenExt("picture", "rm", &file, ReadProc,
@@ -118,8 +119,8 @@ Bitmap DecodeTiffProfiled(const uint8_t* data, size_t size, TColor background,
             photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
         auto* pixels = reinterpret_cast<uint8_t*>(raster.get());
         ConvertColors(color, SourceColor::FromIcc(std::vector<uint8_t>(bytes, bytes + iccSize)),
-                      gray, PixelLayout::Rgba, pixels, size_t(ow) * 4, PixelLayout::Rgba, pixels,
-                      size_t(ow) * 4, int(ow), int(oh));
+                      gray, PixelLayout::Rgba, pixels, size_t(ow) * BytesPerQuadPixel,
+                      PixelLayout::Rgba, pixels, size_t(ow) * BytesPerQuadPixel, int(ow), int(oh));
     }
     // Each pixel is A, B, G, R from the high byte down; libtiff premultiplies straight alpha
     // too, so every picture with alpha arrives premultiplied (and opaque ones have 255).
@@ -128,7 +129,7 @@ Bitmap DecodeTiffProfiled(const uint8_t* data, size_t size, TColor background,
     for (uint32_t y = 0; y < oh; ++y) {
         const uint32_t* src = raster.get() + size_t(y) * ow;
         uint8_t* dst = bmp.ScanLine(int(y));
-        for (uint32_t x = 0; x < ow; ++x, dst += 3) {
+        for (uint32_t x = 0; x < ow; ++x, dst += BytesPerPixel) {
             const uint32_t p = src[x];
             const unsigned a = TIFFGetA(p);
             const unsigned rgb[3] = {TIFFGetB(p), TIFFGetG(p), TIFFGetR(p)};

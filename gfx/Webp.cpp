@@ -44,7 +44,7 @@ Bitmap DecodeWebpProfiled(const uint8_t* data, size_t size, TColor background,
     if (features.width <= 0 || features.height <= 0)
         codec::Fail("bad WebP size");
     CheckPictureSize(features.width, features.height);
-    const size_t rowBytes = size_t(features.width) * 4;
+    const size_t rowBytes = size_t(features.width) * BytesPerQuadPixel;
     const size_t total = rowBytes * size_t(features.height);
     std::unique_ptr<uint8_t[]> rgba(new uint8_t[total]);
     if (!WebPDecodeRGBAInto(data, size, rgba.get(), total, int(rowBytes)))

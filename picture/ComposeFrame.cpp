@@ -30,7 +30,8 @@ void CopyRows(gfx::Bitmap& dst, const gfx::Bitmap& src, int top, int bottom) {
 // The old content everywhere but inside r, which the caller overwrites completely.
 void CopyOldAround(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx::Rect& r) {
     CopyRows(screen, old, 0, r.Top);
-    size_t left = size_t(r.Left) * 3, right = size_t(r.Right) * 3, row = old.Stride();
+    size_t left = size_t(r.Left) * gfx::BytesPerPixel, right = size_t(r.Right) * gfx::BytesPerPixel,
+           row = old.Stride();
     for (int y = r.Top; y < r.Bottom; ++y) {
         std::memcpy(screen.ScanLine(y), old.ScanLine(y), left);
         std::memcpy(screen.ScanLine(y) + right, old.ScanLine(y) + right, row - right);
@@ -62,14 +63,19 @@ void ComposeThroughRegion(gfx::Bitmap& screen, const gfx::Bitmap& old, const gfx
                 if (right <= left)
                     continue;
                 if (!narrow && left > x)
-                    gfx::CopySpan(out + size_t(x) * 3, from + size_t(x) * 3, size_t(left - x) * 3);
+                    gfx::CopySpan(out + size_t(x) * gfx::BytesPerPixel,
+                                  from + size_t(x) * gfx::BytesPerPixel,
+                                  size_t(left - x) * gfx::BytesPerPixel);
                 if (in)
-                    gfx::CopySpan(out + size_t(left) * 3, in + size_t(left) * 3,
-                                  size_t(right - left) * 3);
+                    gfx::CopySpan(out + size_t(left) * gfx::BytesPerPixel,
+                                  in + size_t(left) * gfx::BytesPerPixel,
+                                  size_t(right - left) * gfx::BytesPerPixel);
                 x = right;
             }
             if (!narrow && x < w)
-                gfx::CopySpan(out + size_t(x) * 3, from + size_t(x) * 3, size_t(w - x) * 3);
+                gfx::CopySpan(out + size_t(x) * gfx::BytesPerPixel,
+                              from + size_t(x) * gfx::BytesPerPixel,
+                              size_t(w - x) * gfx::BytesPerPixel);
         }
         done = band.Bottom;
     }

@@ -1,15 +1,12 @@
 #include "picture/PanZoom.h"
 
 #include "base/Verify.h"
+#include "gfx/Simd.h"
+#include "picture/PanZoomSsse3.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define PIC_PANZOOM_SSSE3 1
-#include <immintrin.h>
-#endif
 
 namespace pic {
 
@@ -43,37 +40,6 @@ void MakeTable(int n, double origin, double span, int lo, int hi, std::vector<in
     }
 }
 
-#ifdef PIC_PANZOOM_SSSE3
-// Four columns at a time: one 16-byte load holds both source pixels of all four (the view is
-// enlarged, so they lie within five neighbouring pixels), and two byte shuffles pick them.
-__attribute__((target("ssse3"))) void AcrossSsse3(const uint8_t* src, uint16_t* dst, int blocks,
-                                                  const uint32_t* bases, const uint8_t* masks,
-                                                  const uint16_t* weights) {
-    const __m128i zero = _mm_setzero_si128();
-    for (int b = 0; b < blocks; ++b) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bases[b]));
-        const auto* m = reinterpret_cast<const __m128i*>(masks + size_t(b) * 32);
-        const auto* w = reinterpret_cast<const __m128i*>(weights + size_t(b) * 32);
-        const __m128i l = _mm_shuffle_epi8(v, _mm_loadu_si128(m));
-        const __m128i r = _mm_shuffle_epi8(v, _mm_loadu_si128(m + 1));
-        // 255 * 256 at most: the 16-bit sums are exact.
-        const __m128i lo =
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), _mm_loadu_si128(w)),
-                          _mm_mullo_epi16(_mm_unpacklo_epi8(r, zero), _mm_loadu_si128(w + 1)));
-        const __m128i hi =
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), _mm_loadu_si128(w + 2)),
-                          _mm_mullo_epi16(_mm_unpackhi_epi8(r, zero), _mm_loadu_si128(w + 3)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(b) * 12), lo);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + size_t(b) * 12 + 8), hi);
-    }
-}
-
-bool HaveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
-}
-#endif
-
 // The three bytes of a pixel in 16-bit lanes.
 inline uint64_t Spread(uint32_t v) {
     return (v & 0xFFu) | (uint64_t(v & 0xFF00u) << 8) | (uint64_t(v & 0xFF0000u) << 16);
@@ -96,6 +62,196 @@ void Down(uint8_t* __restrict d, const uint16_t* __restrict a, const uint16_t* _
     }
 }
 
+// The part of the still in view at a moment of the motion, in pixels of the still.
+struct TView {
+    double X, Y, W, H;
+};
+
+TView ViewAt(const gfx::Rect& a, const TPanZoom& motion, double progress) {
+    const int aw = a.Width(), ah = a.Height();
+    progress = std::clamp(progress, 0.0, 1.0);
+    const double zoom = 1.0 + (std::max(motion.EndZoom, 1.0) - 1.0) * progress;
+    const double vw = aw / zoom, vh = ah / zoom;
+    return {a.Left + (aw - vw) * std::clamp(motion.TargetX, 0.0, 1.0),
+            a.Top + (ah - vh) * std::clamp(motion.TargetY, 0.0, 1.0), vw, vh};
+}
+
+// How the frame's rows and columns sample the view: the source positions of the columns, then
+// of the rows, in X0 and FX, and each column's two source pixels as byte offsets in a row.
+void MakeSampling(const gfx::Rect& a, const TView& view, TPanZoomScratch& scratch) {
+    const int aw = a.Width(), ah = a.Height();
+    const size_t need = size_t(aw) + size_t(ah);
+    if (scratch.X0.size() < need) {
+        scratch.X0.resize(need);
+        scratch.FX.resize(need);
+    }
+    MakeTable(aw, view.X, view.W, a.Left, a.Right, scratch.X0, scratch.FX, 0);
+    MakeTable(ah, view.Y, view.H, a.Top, a.Bottom, scratch.X0, scratch.FX, size_t(aw));
+    if (scratch.Left.size() < size_t(aw)) {
+        scratch.Left.resize(size_t(aw));
+        scratch.Right.resize(size_t(aw));
+    }
+    const int32_t* xs = scratch.X0.data();
+    for (int i = 0; i < aw; ++i) {
+        scratch.Left[size_t(i)] = uint32_t(xs[i]) * gfx::BytesPerPixel;
+        scratch.Right[size_t(i)] = uint32_t(std::min(xs[i] + 1, a.Right - 1)) * gfx::BytesPerPixel;
+    }
+    const size_t rowLen = size_t(aw) * gfx::BytesPerPixel;
+    for (auto& r : scratch.Rows)
+        if (r.size() < rowLen + 1) // one lane beyond for the four-lane stores
+            r.resize(rowLen + 1);
+}
+
+// How one source row is resampled across into the frame's columns: the first Blocks blocks of
+// four columns by byte shuffles, columns up to Wide by four-byte reads (their right-hand pixel
+// is not the last of the row, so the fourth byte, which belongs to the next pixel and is
+// weighted out, is still inside it), the rest one byte at a time.
+struct TAcross {
+    const uint32_t* Lefts;
+    const uint32_t* Rights;
+    const uint16_t* Fx;
+    int Columns, Wide, Blocks;
+    const uint32_t* BlockBase;
+    const uint8_t* BlockMask;
+    const uint16_t* BlockWeight;
+};
+
+int FourByteColumns(const uint32_t* rights, int columns, int stillWidth) {
+    int wide = columns;
+    while (wide > 0 && rights[wide - 1] / gfx::BytesPerPixel + 1 >= uint32_t(stillWidth))
+        --wide;
+    return wide;
+}
+
+// The shuffle masks and weights of the leading blocks whose source bytes fit one 16-byte load
+// inside the row; returns how many there are.
+int MakeBlocks(const uint32_t* lefts, const uint32_t* rights, const uint16_t* fxs, int columns,
+               size_t rowBytes, TPanZoomScratch& scratch) {
+    constexpr int n = ssse3::BlockColumns;
+    const size_t most = size_t(columns / n);
+    if (scratch.BlockBase.size() < most) {
+        scratch.BlockBase.resize(most);
+        scratch.BlockMask.resize(most * ssse3::BlockMaskBytes);
+        scratch.BlockWeight.resize(most * ssse3::BlockWeights);
+    }
+    int blocks = 0;
+    for (size_t b = 0; b < most; ++b) {
+        const uint32_t base = lefts[b * n];
+        if (base + 16 > rowBytes || rights[b * n + n - 1] + 2 - base >= 16)
+            break;
+        scratch.BlockBase[b] = base;
+        uint8_t* m = scratch.BlockMask.data() + b * ssse3::BlockMaskBytes;
+        uint16_t* w = scratch.BlockWeight.data() + b * ssse3::BlockWeights;
+        for (int j = 0; j < 16; ++j) {
+            const size_t col = b * n + size_t(j / gfx::BytesPerPixel);
+            const bool used = j < n * gfx::BytesPerPixel;
+            m[j] = used ? uint8_t(lefts[col] - base + uint32_t(j % gfx::BytesPerPixel)) : 0x80;
+            m[16 + j] =
+                used ? uint8_t(rights[col] - base + uint32_t(j % gfx::BytesPerPixel)) : 0x80;
+            const uint16_t f = used ? fxs[col] : 0;
+            // Lanes 0-7 of each half, then lanes 8-15: wa, wb, wa, wb.
+            w[(j / 8) * 16 + j % 8] = uint16_t(256 - f);
+            w[(j / 8) * 16 + 8 + j % 8] = f;
+        }
+        blocks = int(b) + 1;
+    }
+    return blocks;
+}
+
+TAcross PlanAcross(const gfx::Bitmap& still, int columns, TPanZoomScratch& scratch) {
+    TAcross plan{scratch.Left.data(),
+                 scratch.Right.data(),
+                 scratch.FX.data(),
+                 columns,
+                 0,
+                 0,
+                 nullptr,
+                 nullptr,
+                 nullptr};
+    plan.Wide = FourByteColumns(plan.Rights, columns, still.Width());
+#ifdef PIC_PANZOOM_SSSE3
+    if (gfx::UseSsse3()) {
+        plan.Blocks = MakeBlocks(plan.Lefts, plan.Rights, plan.Fx, columns,
+                                 size_t(still.Width()) * gfx::BytesPerPixel, scratch);
+        plan.BlockBase = scratch.BlockBase.data();
+        plan.BlockMask = scratch.BlockMask.data();
+        plan.BlockWeight = scratch.BlockWeight.data();
+    }
+#endif
+    return plan;
+}
+
+// One source row resampled across, three 8.8 channels per column.
+void Across(const TAcross& plan, const uint8_t* src, uint16_t* __restrict dst) {
+    const uint32_t* lefts = plan.Lefts;
+    const uint32_t* rights = plan.Rights;
+    const uint16_t* fxs = plan.Fx;
+    int i = 0;
+#ifdef PIC_PANZOOM_SSSE3
+    if (plan.Blocks > 0) {
+        ssse3::PanZoomAcross(src, dst, plan.Blocks, plan.BlockBase, plan.BlockMask,
+                             plan.BlockWeight);
+        i = plan.Blocks * ssse3::BlockColumns;
+    }
+#endif
+    for (; i < plan.Wide; ++i) {
+        uint32_t l, r;
+        std::memcpy(&l, src + lefts[i], 4);
+        std::memcpy(&r, src + rights[i], 4);
+        const uint64_t f = fxs[i];
+        // Three channels in 16-bit lanes: 255 * 256 at most, so no lane carries into the next.
+        const uint64_t sum = Spread(l) * (256 - f) + Spread(r) * f;
+        // The fourth lane is overwritten next.
+        std::memcpy(dst + size_t(i) * gfx::BytesPerPixel, &sum, 8);
+    }
+    for (; i < plan.Columns; ++i) {
+        const uint8_t* l = src + lefts[i];
+        const uint8_t* r = src + rights[i];
+        const int f = fxs[i];
+        uint16_t* d = dst + size_t(i) * gfx::BytesPerPixel;
+        d[0] = uint16_t((l[0] << 8) + (r[0] - l[0]) * f);
+        d[1] = uint16_t((l[1] << 8) + (r[1] - l[1]) * f);
+        d[2] = uint16_t((l[2] << 8) + (r[2] - l[2]) * f);
+    }
+}
+
+// The frame's rows inside a, each from its two source rows resampled across. Across comes
+// first, once per source row: the view is enlarged, so neighbouring output rows mostly share
+// their source rows, and the two last resampled are kept.
+void ResampleRows(const gfx::Bitmap& still, const gfx::Rect& a, const TAcross& plan,
+                  gfx::Bitmap& out, TPanZoomScratch& scratch) {
+    const int32_t* ys = scratch.X0.data() + a.Width();
+    const uint16_t* fys = scratch.FX.data() + a.Width();
+    const size_t rowLen = size_t(a.Width()) * gfx::BytesPerPixel;
+    uint16_t* row0 = scratch.Rows[0].data();
+    uint16_t* row1 = scratch.Rows[1].data();
+    int have0 = -1, have1 = -1;
+    for (int j = 0; j < a.Height(); ++j) {
+        const int y0 = ys[j];
+        const int y1 = std::min(y0 + 1, a.Bottom - 1);
+        if (have0 != y0) {
+            if (have1 == y0) {
+                std::swap(row0, row1);
+                std::swap(have0, have1);
+            } else {
+                Across(plan, still.ScanLine(y0), row0);
+                have0 = y0;
+            }
+        }
+        const uint32_t fy = fys[j];
+        uint8_t* d = out.ScanLine(a.Top + j) + size_t(a.Left) * gfx::BytesPerPixel;
+        if (fy == 0) {
+            Down(d, row0, row0, 0, rowLen);
+            continue;
+        }
+        if (have1 != y1) {
+            Across(plan, still.ScanLine(y1), row1);
+            have1 = y1;
+        }
+        Down(d, row0, row1, fy, rowLen);
+    }
+}
+
 } // namespace
 
 void ComposePanZoom(const gfx::Bitmap& still, const gfx::Rect& area, const TPanZoom& motion,
@@ -105,133 +261,8 @@ void ComposePanZoom(const gfx::Bitmap& still, const gfx::Rect& area, const TPanZ
     const gfx::Rect a = area.Intersect(still.Bounds());
     if (a.IsEmpty())
         return;
-    const int aw = a.Width(), ah = a.Height();
-    progress = std::clamp(progress, 0.0, 1.0);
-    const double zoom = 1.0 + (std::max(motion.EndZoom, 1.0) - 1.0) * progress;
-    const double vw = aw / zoom, vh = ah / zoom;
-    const double ox = a.Left + (aw - vw) * std::clamp(motion.TargetX, 0.0, 1.0);
-    const double oy = a.Top + (ah - vh) * std::clamp(motion.TargetY, 0.0, 1.0);
-
-    const size_t need = size_t(aw) + size_t(ah);
-    if (scratch.X0.size() < need) {
-        scratch.X0.resize(need);
-        scratch.FX.resize(need);
-    }
-    MakeTable(aw, ox, vw, a.Left, a.Right, scratch.X0, scratch.FX, 0);
-    MakeTable(ah, oy, vh, a.Top, a.Bottom, scratch.X0, scratch.FX, size_t(aw));
-    const int32_t* xs = scratch.X0.data();
-    const uint16_t* fxs = scratch.FX.data();
-    const int32_t* ys = xs + aw;
-    const uint16_t* fys = fxs + aw;
-    if (scratch.Left.size() < size_t(aw)) {
-        scratch.Left.resize(size_t(aw));
-        scratch.Right.resize(size_t(aw));
-    }
-    for (int i = 0; i < aw; ++i) {
-        scratch.Left[size_t(i)] = uint32_t(xs[i]) * 3;
-        scratch.Right[size_t(i)] = uint32_t(std::min(xs[i] + 1, a.Right - 1)) * 3;
-    }
-    const size_t rowLen = size_t(aw) * 3;
-    for (auto& r : scratch.Rows)
-        if (r.size() < rowLen + 1) // one lane beyond for the four-lane stores
-            r.resize(rowLen + 1);
-
-    // Across first, once per source row: the view is enlarged, so neighbouring output rows
-    // mostly share their source rows and each is resampled only once.
-    const uint32_t* lefts = scratch.Left.data();
-    const uint32_t* rights = scratch.Right.data();
-    // Columns whose right-hand pixel is not the last of the row may read four bytes at once
-    // (the fourth belongs to the next pixel and is weighted out).
-    int wide = aw;
-    while (wide > 0 && rights[wide - 1] / 3 + 1 >= uint32_t(still.Width()))
-        --wide;
-    int blocks = 0;
-#ifdef PIC_PANZOOM_SSSE3
-    if (HaveSsse3()) {
-        const size_t rowBytes = size_t(still.Width()) * 3;
-        const size_t most = size_t(aw / 4);
-        if (scratch.BlockBase.size() < most) {
-            scratch.BlockBase.resize(most);
-            scratch.BlockMask.resize(most * 32);
-            scratch.BlockWeight.resize(most * 32);
-        }
-        for (size_t b = 0; b < most; ++b) {
-            const uint32_t base = lefts[b * 4];
-            if (base + 16 > rowBytes || rights[b * 4 + 3] + 2 - base >= 16)
-                break;
-            scratch.BlockBase[b] = base;
-            uint8_t* m = scratch.BlockMask.data() + b * 32;
-            uint16_t* w = scratch.BlockWeight.data() + b * 32;
-            for (int j = 0; j < 16; ++j) {
-                const size_t col = b * 4 + size_t(j / 3);
-                const bool used = j < 12;
-                m[j] = used ? uint8_t(lefts[col] - base + uint32_t(j % 3)) : 0x80;
-                m[16 + j] = used ? uint8_t(rights[col] - base + uint32_t(j % 3)) : 0x80;
-                const uint16_t f = used ? fxs[col] : 0;
-                // Lanes 0-7 of each half, then lanes 8-15: wa, wb, wa, wb.
-                w[(j / 8) * 16 + j % 8] = uint16_t(256 - f);
-                w[(j / 8) * 16 + 8 + j % 8] = f;
-            }
-            blocks = int(b) + 1;
-        }
-    }
-#endif
-    auto across = [&](int y, uint16_t* __restrict dst) {
-        const uint8_t* src = still.ScanLine(y);
-        int i = 0;
-#ifdef PIC_PANZOOM_SSSE3
-        if (blocks > 0) {
-            AcrossSsse3(src, dst, blocks, scratch.BlockBase.data(), scratch.BlockMask.data(),
-                        scratch.BlockWeight.data());
-            i = blocks * 4;
-        }
-#endif
-        for (; i < wide; ++i) {
-            uint32_t l, r;
-            std::memcpy(&l, src + lefts[i], 4);
-            std::memcpy(&r, src + rights[i], 4);
-            const uint64_t f = fxs[i];
-            // Three channels in 16-bit lanes: 255 * 256 at most, so no lane carries into the next.
-            const uint64_t sum = Spread(l) * (256 - f) + Spread(r) * f;
-            std::memcpy(dst + size_t(i) * 3, &sum, 8); // the fourth lane is overwritten next
-        }
-        for (; i < aw; ++i) {
-            const uint8_t* l = src + lefts[i];
-            const uint8_t* r = src + rights[i];
-            const int f = fxs[i];
-            uint16_t* d = dst + size_t(i) * 3;
-            d[0] = uint16_t((l[0] << 8) + (r[0] - l[0]) * f);
-            d[1] = uint16_t((l[1] << 8) + (r[1] - l[1]) * f);
-            d[2] = uint16_t((l[2] << 8) + (r[2] - l[2]) * f);
-        }
-    };
-    uint16_t* row0 = scratch.Rows[0].data();
-    uint16_t* row1 = scratch.Rows[1].data();
-    int have0 = -1, have1 = -1;
-    for (int j = 0; j < ah; ++j) {
-        const int y0 = ys[j];
-        const int y1 = std::min(y0 + 1, a.Bottom - 1);
-        if (have0 != y0) {
-            if (have1 == y0) {
-                std::swap(row0, row1);
-                std::swap(have0, have1);
-            } else {
-                across(y0, row0);
-                have0 = y0;
-            }
-        }
-        const uint32_t fy = fys[j];
-        uint8_t* d = out.ScanLine(a.Top + j) + size_t(a.Left) * 3;
-        if (fy == 0) {
-            Down(d, row0, row0, 0, rowLen);
-            continue;
-        }
-        if (have1 != y1) {
-            across(y1, row1);
-            have1 = y1;
-        }
-        Down(d, row0, row1, fy, rowLen);
-    }
+    MakeSampling(a, ViewAt(a, motion, progress), scratch);
+    ResampleRows(still, a, PlanAcross(still, a.Width(), scratch), out, scratch);
 }
 
 } // namespace pic

@@ -71,9 +71,10 @@ void BlendBitmaps(gfx::Bitmap& dst, const gfx::Bitmap& src, int percent) {
     }
     for (int y = 0; y < h; ++y) {
         if (percent == 100)
-            std::memcpy(dst.ScanLine(y), src.ScanLine(y), size_t(w) * 3);
+            std::memcpy(dst.ScanLine(y), src.ScanLine(y), size_t(w) * gfx::BytesPerPixel);
         else
-            BlendSpan(dst.ScanLine(y), dst.ScanLine(y), src.ScanLine(y), size_t(w) * 3, percent);
+            BlendSpan(dst.ScanLine(y), dst.ScanLine(y), src.ScanLine(y),
+                      size_t(w) * gfx::BytesPerPixel, percent);
     }
 }
 
@@ -171,7 +172,7 @@ void RotateCopy(gfx::Bitmap& dst, const gfx::Bitmap& src, int cx, int cy, double
             for (; dx <= last; ++dx) {
                 if (const uint8_t* p = SourcePixel(r.SrcBits, r.SrcStride, w, h, cx, cy, r.CA, r.SA,
                                                    r.DySa, r.DyCa, dx)) {
-                    uint8_t* q = out + size_t(dx + cx) * 3;
+                    uint8_t* q = out + size_t(dx + cx) * gfx::BytesPerPixel;
                     q[0] = p[0];
                     q[1] = p[1];
                     q[2] = p[2];

@@ -62,7 +62,7 @@ __attribute__((target("avx2"))) int RotateRowAvx2(const TRotateRow& r, uint8_t* 
             _mm256_and_si256(_mm256_cmpgt_epi32(sx, minusOne), _mm256_cmpgt_epi32(w, sx)),
             _mm256_and_si256(_mm256_cmpgt_epi32(sy, minusOne), _mm256_cmpgt_epi32(h, sy)));
         inside = _mm256_andnot_si256(_mm256_cmpgt_epi32(offset, safe), inside);
-        uint8_t* q = out + size_t(dx + r.CX) * 3;
+        uint8_t* q = out + size_t(dx + r.CX) * gfx::BytesPerPixel;
         if (_mm256_movemask_epi8(inside) == -1) {
             __m256i px = _mm256_i32gather_epi32(reinterpret_cast<const int*>(r.SrcBits), offset, 1);
             px = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, pack), join);
@@ -72,9 +72,9 @@ __attribute__((target("avx2"))) int RotateRowAvx2(const TRotateRow& r, uint8_t* 
             for (int i = 0; i < 8; ++i) {
                 if (const uint8_t* p = SourcePixel(r.SrcBits, r.SrcStride, r.W, r.H, r.CX, r.CY,
                                                    r.CA, r.SA, r.DySa, r.DyCa, dx + i)) {
-                    q[i * 3] = p[0];
-                    q[i * 3 + 1] = p[1];
-                    q[i * 3 + 2] = p[2];
+                    q[i * gfx::BytesPerPixel] = p[0];
+                    q[i * gfx::BytesPerPixel + 1] = p[1];
+                    q[i * gfx::BytesPerPixel + 2] = p[2];
                 }
             }
         }

@@ -45,14 +45,14 @@ RotateRowAvx512(const TRotateRow& r, uint8_t* out, int first, int last) {
             continue;
         __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(sy, stride),
                                           _mm512_add_epi32(sx, _mm512_add_epi32(sx, sx)));
-        uint8_t* q = out + size_t(dx + r.CX) * 3;
+        uint8_t* q = out + size_t(dx + r.CX) * gfx::BytesPerPixel;
         if (_mm512_mask_cmpgt_epi32_mask(inside, offset, safe)) {
             for (int i = 0; i < 16; ++i) {
                 if (const uint8_t* p = SourcePixel(r.SrcBits, r.SrcStride, r.W, r.H, r.CX, r.CY,
                                                    r.CA, r.SA, r.DySa, r.DyCa, dx + i)) {
-                    q[i * 3] = p[0];
-                    q[i * 3 + 1] = p[1];
-                    q[i * 3 + 2] = p[2];
+                    q[i * gfx::BytesPerPixel] = p[0];
+                    q[i * gfx::BytesPerPixel + 1] = p[1];
+                    q[i * gfx::BytesPerPixel + 2] = p[2];
                 }
             }
             continue;

@@ -3,6 +3,8 @@
 // instruction set (PixelOpsAvx2.cpp, PixelOpsAvx512.cpp) and is chosen at run time through
 // gfx/Simd.h.
 
+#include "gfx/Bitmap.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +46,7 @@ inline const uint8_t* SourcePixel(const uint8_t* srcBits, size_t srcStride, int 
     const int sx = cx + RoundEven(double(dx) * ca - dySa);
     const int sy = cy + RoundEven(double(dx) * sa + dyCa);
     if (unsigned(sx) < unsigned(w) && unsigned(sy) < unsigned(h))
-        return srcBits + size_t(sy) * srcStride + size_t(sx) * 3;
+        return srcBits + size_t(sy) * srcStride + size_t(sx) * gfx::BytesPerPixel;
     return nullptr;
 }
 

@@ -48,10 +48,10 @@ void DrawClipped(gfx::Bitmap& dst, int x, int y, const gfx::Bitmap& src, const g
         gfx::Rect{x, y, x + src.Width(), y + src.Height()}.Intersect(clip).Intersect(dst.Bounds());
     if (r.IsEmpty())
         return;
-    size_t bytes = size_t(r.Width()) * 3;
+    size_t bytes = size_t(r.Width()) * gfx::BytesPerPixel;
     for (int row = r.Top; row < r.Bottom; ++row)
-        std::memcpy(dst.ScanLine(row) + size_t(r.Left) * 3,
-                    src.ScanLine(row - y) + size_t(r.Left - x) * 3, bytes);
+        std::memcpy(dst.ScanLine(row) + size_t(r.Left) * gfx::BytesPerPixel,
+                    src.ScanLine(row - y) + size_t(r.Left - x) * gfx::BytesPerPixel, bytes);
 }
 
 } // namespace

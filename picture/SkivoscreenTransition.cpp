@@ -268,16 +268,19 @@ bool TCustomSkivoscreen::BeginMotion(const TPanZoom& motion) {
             const uint8_t* with = ScreenBitmap.ScanLine(y);
             const uint8_t* without = FUncaptioned.ScanLine(y);
             for (int x = FMotionArea.Left; x < FMotionArea.Right;) {
-                if (std::equal(with + x * 3, with + x * 3 + 3, without + x * 3)) {
+                if (std::equal(with + x * gfx::BytesPerPixel, with + (x + 1) * gfx::BytesPerPixel,
+                               without + x * gfx::BytesPerPixel)) {
                     ++x;
                     continue;
                 }
                 const int left = x;
-                while (x < FMotionArea.Right &&
-                       !std::equal(with + x * 3, with + x * 3 + 3, without + x * 3))
+                while (x < FMotionArea.Right && !std::equal(with + x * gfx::BytesPerPixel,
+                                                            with + (x + 1) * gfx::BytesPerPixel,
+                                                            without + x * gfx::BytesPerPixel))
                     ++x;
                 FCaptionRuns.push_back({y, left, x});
-                FCaptionPixels.insert(FCaptionPixels.end(), with + left * 3, with + x * 3);
+                FCaptionPixels.insert(FCaptionPixels.end(), with + left * gfx::BytesPerPixel,
+                                      with + x * gfx::BytesPerPixel);
             }
         }
     }
@@ -294,8 +297,9 @@ void TCustomSkivoscreen::MotionFrame(double progress) {
     ComposePanZoom(FMotionStill, FMotionArea, FMotion, progress, ScreenBitmap, FMotionScratch);
     const uint8_t* caption = FCaptionPixels.data();
     for (const TCaptionRun& run : FCaptionRuns) {
-        const size_t bytes = size_t(run.Right - run.Left) * 3;
-        std::copy_n(caption, bytes, ScreenBitmap.ScanLine(run.Y) + size_t(run.Left) * 3);
+        const size_t bytes = size_t(run.Right - run.Left) * gfx::BytesPerPixel;
+        std::copy_n(caption, bytes,
+                    ScreenBitmap.ScanLine(run.Y) + size_t(run.Left) * gfx::BytesPerPixel);
         caption += bytes;
     }
     InvalidatePictureArea(FMotionArea);

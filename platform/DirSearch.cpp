@@ -2,11 +2,6 @@
 
 #include "platform/TextDecode.h"
 
-#ifndef _WIN32
-#include <dirent.h>
-#include <sys/stat.h>
-#endif
-
 namespace platform {
 
 namespace {
@@ -47,55 +42,15 @@ bool MatchesFolded(const std::u32string& n, const std::u32string& m) {
 
 } // namespace
 
+TMask::TMask(std::string_view mask)
+    : FFolded(FoldCase32(mask)), FAll(FFolded == U"*" || FFolded == U"*.*") {}
+
+bool TMask::Matches(std::string_view name) const {
+    return FAll || MatchesFolded(FoldCase32(name), FFolded);
+}
+
 bool MatchesMask(std::string_view name, std::string_view mask) {
-    return MatchesFolded(FoldCase32(name), FoldCase32(mask));
+    return TMask(mask).Matches(name);
 }
-
-#ifndef _WIN32
-// The Windows listing is in win/DirSearch.cpp.
-bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSearchRec>& found) {
-    found.clear();
-    std::string dir = folder.empty() ? "./" : folder;
-    if (dir.back() != '/')
-        dir += '/';
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return false;
-    std::u32string m = FoldCase32(mask);
-    bool matchAll = m == U"*" || m == U"*.*";
-    while (dirent* e = ::readdir(d)) {
-        std::string_view name = e->d_name;
-        if (!matchAll && !MatchesFolded(FoldCase32(name), m))
-            continue;
-        TSearchRec rec;
-        rec.Name = std::string(name);
-        if (e->d_type == DT_DIR) {
-            rec.IsDirectory = true;
-        } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            // A link counts as what it points to; a broken one as a file that fails to open.
-            struct stat st;
-            if (::stat((dir + rec.Name).c_str(), &st) == 0) {
-                rec.IsDirectory = S_ISDIR(st.st_mode);
-                rec.IsSpecial = !rec.IsDirectory && !S_ISREG(st.st_mode);
-            }
-        } else if (e->d_type != DT_REG) {
-            rec.IsSpecial = true;
-        }
-        found.push_back(std::move(rec));
-    }
-    ::closedir(d);
-    return true;
-}
-
-bool GetFolderId(const std::string& folder, TFolderId& id) {
-    struct stat st;
-    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    id.Device = uint64_t(st.st_dev);
-    id.Index = uint64_t(st.st_ino);
-    return true;
-}
-
-#endif
 
 } // namespace platform

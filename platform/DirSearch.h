@@ -19,6 +19,17 @@ struct TSearchRec {
     bool IsSpecial = false;
 };
 
+// A mask folded once, for matching a whole listing against it.
+class TMask {
+public:
+    explicit TMask(std::string_view mask);
+    bool Matches(std::string_view name) const;
+
+private:
+    std::u32string FFolded;
+    bool FAll; // "*" and "*.*" match every name, without folding it
+};
+
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 // The entries of folder (with or without a final "/") whose names match mask, "." and ".."

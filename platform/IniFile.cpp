@@ -1,28 +1,11 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileAccess.h"
 #include "platform/StrToInt.h"
 #include "platform/TextDecode.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <random>
-#include <signal.h>
-#ifndef _WIN32
-#include <sys/file.h>
-#endif
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
-
-#ifdef _WIN32
-#include "platform/win/WinText.h"
-
-#include <windows.h>
-#endif
 
 namespace platform {
 
@@ -40,53 +23,6 @@ std::string Fold(std::string_view s) {
             c = char(c + ('a' - 'A'));
     return out;
 }
-
-#ifndef _WIN32
-struct FileSignature {
-    bool Exists = false;
-    dev_t Dev = 0;
-    ino_t Ino = 0;
-    off_t Size = 0;
-    long MtimeSec = 0;
-    long MtimeNsec = 0;
-    bool operator==(const FileSignature&) const = default;
-};
-
-FileSignature Signature(const std::string& path) {
-    FileSignature sig;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        sig.Exists = true;
-        sig.Dev = st.st_dev;
-        sig.Ino = st.st_ino;
-        sig.Size = st.st_size;
-        sig.MtimeSec = long(st.st_mtim.tv_sec);
-        sig.MtimeNsec = long(st.st_mtim.tv_nsec);
-    }
-    return sig;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return n == 0;
-        }
-        out.append(buf, size_t(n));
-    }
-}
-
-#else
-#include "platform/win/IniFileAccess.inc"
-#endif
 
 } // namespace
 
@@ -107,7 +43,7 @@ struct TIniFile::Parsed {
         std::unordered_map<std::string, size_t> Index;
     };
 
-    FileSignature Sig;
+    TFileSignature Sig;
     std::string Text;
     std::string Eol = "\n";
     std::vector<Line> Lines;
@@ -198,7 +134,7 @@ TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
 TIniFile::~TIniFile() = default;
 
 const TIniFile::Parsed& TIniFile::Load() const {
-    FileSignature sig = Signature(FFileName);
+    TFileSignature sig = ReadFileSignature(FFileName);
     if (FCache && FCache->Sig == sig)
         return *FCache;
     auto parsed = std::make_shared<Parsed>();
@@ -209,7 +145,7 @@ const TIniFile::Parsed& TIniFile::Load() const {
         // Unreadable counts as empty; remember the signature only for a missing file so that
         // a file that becomes readable is seen at once.
         parsed->Text.clear();
-        parsed->Sig = sig.Exists ? FileSignature{} : sig;
+        parsed->Sig = sig.Exists ? TFileSignature{} : sig;
     }
     FCache = parsed;
     return *FCache;
@@ -356,153 +292,5 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int3
 void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
     WriteString(section, key, value ? "1" : "0");
 }
-
-#ifndef _WIN32
-// The Windows write is in win/FileAccess.cpp.
-namespace {
-
-// Temporary files of earlier saves that died before their rename (the process was killed, the
-// machine lost power). A writer holds a lock on its temporary file until the rename, so a file
-// whose lock can be taken has no writer any more.
-void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
-    const std::string prefix = "." + base + ".tmp";
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size() ||
-            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
-            continue;
-        const std::string path = dir + name;
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
-    ::closedir(d);
-}
-
-// Writing past the process's file size limit raises SIGXFSZ, whose default action ends the
-// process and would leave the temporary file behind. While this guard lives, the signal is
-// held back on this thread, so the write fails with EFBIG like a full disk; one raised
-// meanwhile is taken off again before the signal is let through.
-class HoldFileSizeSignal {
-public:
-    HoldFileSizeSignal() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGXFSZ);
-        pthread_sigmask(SIG_BLOCK, &set, &FOld);
-    }
-    ~HoldFileSizeSignal() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGXFSZ);
-        const timespec now{0, 0};
-        while (sigtimedwait(&set, nullptr, &now) == SIGXFSZ) {
-        }
-        pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
-    }
-    HoldFileSizeSignal(const HoldFileSizeSignal&) = delete;
-    HoldFileSizeSignal& operator=(const HoldFileSizeSignal&) = delete;
-
-private:
-    sigset_t FOld;
-};
-
-} // namespace
-
-void WriteFileAtomically(const std::string& path, std::string_view content) {
-    auto fail = [&](const char* why) {
-        throw EIniFileException("Unable to write to " + path + ": " + why);
-    };
-    std::string target = path;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Write through a link to the file it names rather than replacing the link.
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists) {
-        if (!S_ISREG(st.st_mode))
-            fail("not a regular file");
-        // The write bits are checked as well as access(): a file made read-only stays so even
-        // for a user whom the system would let write it.
-        if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-            fail("the file is read-only");
-    }
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    struct stat dst;
-    if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode))
-        fail("the folder does not exist");
-    if ((dst.st_mode & 0222) == 0 || ::access(dir.c_str(), W_OK | X_OK) != 0)
-        fail("the folder is read-only");
-
-    RemoveStaleTemporaries(dir, base);
-    HoldFileSizeSignal holdFileSizeSignal;
-    std::random_device rd;
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tmp = dir + "." + base + ".tmp" + std::to_string(rd() % 1000000000u);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-        // Held until the file is renamed or removed: it tells another save that we are alive.
-        // One that found the file before the lock was taken may have removed it: start again.
-        struct stat mine, named;
-        if (fd >= 0 && (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &mine) != 0 ||
-                        ::lstat(tmp.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
-                        mine.st_dev != named.st_dev)) {
-            ::close(fd);
-            fd = -1;
-            errno = EEXIST;
-        }
-    }
-    if (fd < 0)
-        fail(std::strerror(errno));
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += size_t(n);
-    }
-    if (ok && exists) {
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Only the owner may be kept; a file the user can write but not own becomes theirs.
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        ::close(fd);
-        fail(std::strerror(err));
-    }
-    ::close(fd);
-    // The rename itself reaches the disk only with the folder.
-    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-}
-
-#endif
 
 } // namespace platform

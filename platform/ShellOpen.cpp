@@ -1,13 +1,6 @@
 #include "platform/ShellOpen.h"
 
-#ifndef _WIN32
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <thread>
-
-extern char** environ;
-#endif
+#include <cstdint>
 
 namespace platform {
 
@@ -39,23 +32,5 @@ std::string OpenableLink(std::string_view link) {
         return "http://" + std::string(link);
     return {};
 }
-
-#ifndef _WIN32
-// The Windows opener is in win/ShellOpen.cpp.
-bool ShellOpen(std::string_view link) {
-    std::string address = OpenableLink(link);
-    if (address.empty())
-        return false;
-    std::string program = "xdg-open";
-    char* argv[] = {program.data(), address.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return false;
-    // The opener ends on its own; it is reaped in the background so no zombie stays behind.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-    return true;
-}
-
-#endif
 
 } // namespace platform

@@ -18,7 +18,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 meson ninja-build fontconfig
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev plasma-wayland-protocols
-  sway grim wtype weston
+  sway grim wtype weston mutter
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -11,7 +11,7 @@ export CTEST_OUTPUT_ON_FAILURE=1
 BUILD_DIR=build scripts/build.sh
 (cd build && ctest -j"$(nproc)" --timeout 300)
 # The pixel tests again on the plain paths: no vector code, no direct frame composition.
-(cd build && IMAGESAVER_DISABLE=ssse3,avx2,avx512,direct ctest -j"$(nproc)" --timeout 300 -L 'gfx|picture')
+(cd build && IMAGESAVER_DISABLE=ssse3,avx2,avx512,direct ctest -j"$(nproc)" --timeout 300 -L 'gfx|picture|show')
 # The Windows build under Wine (skips with one line where the cross tools are missing).
 [ "${WINDOWS:-1}" = 0 ] || scripts/test-windows.sh
 

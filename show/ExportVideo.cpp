@@ -3,20 +3,17 @@
 #include "show/ExportMusic.h"
 
 #include "gfx/Codecs.h"
+#include "gfx/Simd.h"
+#include "platform/Process.h"
+#include "show/ExportVideoSsse3.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -39,52 +36,17 @@ inline uint8_t Luma(const uint8_t* p) {
 
 void LumaRowPlain(const uint8_t* bgr, uint8_t* y, int x, int width) {
     for (; x < width; ++x)
-        y[x] = Luma(bgr + size_t(x) * 3);
+        y[x] = Luma(bgr + size_t(x) * gfx::BytesPerPixel);
 }
-
-#if defined(__x86_64__)
-// Eight pixels at a time: the bytes of each colour are gathered from the interleaved row with
-// byte shuffles, widened to 16 bits and weighted with one multiply-add per pair of colours
-// (the red one paired with a constant 1 that carries the rounding).
-__attribute__((target("ssse3"))) void LumaRowSsse3(const uint8_t* bgr, uint8_t* y, int width) {
-    const __m128i wBG = _mm_setr_epi16(25, 129, 25, 129, 25, 129, 25, 129);
-    const __m128i wR1 = _mm_setr_epi16(66, 128, 66, 128, 66, 128, 66, 128);
-    const __m128i one = _mm_set1_epi32(1 << 16);
-    const __m128i sixteen = _mm_set1_epi16(16);
-    // B,G pairs and R of pixels 0..3 (from bytes 0..15) and 4..7 (from bytes 8..23).
-    const __m128i bg0 = _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
-    const __m128i bg1 = _mm_setr_epi8(4, -1, 5, -1, 7, -1, 8, -1, 10, -1, 11, -1, 13, -1, 14, -1);
-    const __m128i r0 = _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
-    const __m128i r1 = _mm_setr_epi8(6, -1, -1, -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
-    int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const uint8_t* p = bgr + size_t(x) * 3;
-        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-        __m128i sumA =
-            _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(lo, bg0), wBG),
-                          _mm_madd_epi16(_mm_or_si128(_mm_shuffle_epi8(lo, r0), one), wR1));
-        __m128i sumB =
-            _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(hi, bg1), wBG),
-                          _mm_madd_epi16(_mm_or_si128(_mm_shuffle_epi8(hi, r1), one), wR1));
-        __m128i y16 = _mm_add_epi16(
-            _mm_packs_epi32(_mm_srli_epi32(sumA, 8), _mm_srli_epi32(sumB, 8)), sixteen);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(y + x), _mm_packus_epi16(y16, y16));
-    }
-    LumaRowPlain(bgr, y, x, width);
-}
-#endif
 
 // One row of luma, vectorised where the processor can.
 void LumaRow(const uint8_t* bgr, uint8_t* y, int width) {
-#if defined(__x86_64__)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3) {
-        LumaRowSsse3(bgr, y, width);
-        return;
-    }
+    int x = 0;
+#ifdef SHOW_LUMA_SSSE3
+    if (gfx::UseSsse3())
+        x = ssse3::LumaRow(bgr, y, width);
 #endif
-    LumaRowPlain(bgr, y, 0, width);
+    LumaRowPlain(bgr, y, x, width);
 }
 
 void ChromaRow(const uint8_t* top, const uint8_t* bottom, uint8_t* u, uint8_t* v, int width) {
@@ -385,10 +347,10 @@ public:
         FStream = std::make_unique<TY4mStream>(FPipe, w, h, fps);
     }
     ~TFfmpegWriter() override {
-        if (FPipe)
-            std::fclose(FPipe);
-        if (FPid > 0)
+        if (FFfmpeg.Running()) {
+            FFfmpeg.CloseInput();
             Wait();
+        }
         if (!FDone)
             std::remove(FTemp.c_str());
         std::remove(FLog.c_str());
@@ -401,9 +363,8 @@ public:
         }
     }
     void Finish() override {
-        FILE* f = FPipe;
         FPipe = nullptr;
-        bool flushed = std::fclose(f) == 0;
+        bool flushed = FFfmpeg.CloseInput();
         int status = Wait();
         if (!flushed || status != 0)
             throw TExportError("ffmpeg failed: " + LastLogLine());
@@ -413,41 +374,15 @@ public:
 
 private:
     void Start(const std::vector<std::string>& args) {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            throw TExportError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        FPid = ::fork();
-        if (FPid == 0) {
-            ::dup2(fds[0], 0);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            int null = ::open("/dev/null", O_WRONLY);
-            int log = ::open(FLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(null, 1);
-            ::dup2(log >= 0 ? log : null, 2);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[0]);
-        if (FPid < 0) {
-            ::close(fds[1]);
-            throw TExportError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
-        }
-        ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-        FPipe = ::fdopen(fds[1], "wb");
+        if (!FFfmpeg.Start({.Args = args,
+                            .Input = platform::TStream::Pipe,
+                            .Output = platform::TStream::Null,
+                            .ErrorFile = FLog}))
+            throw TExportError("cannot start ffmpeg: " + FFfmpeg.ErrorText());
+        FPipe = FFfmpeg.InputStream();
         std::setvbuf(FPipe, nullptr, _IOFBF, 1 << 20);
     }
-    int Wait() {
-        int status = 0;
-        while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-        }
-        FPid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    int Wait() { return FFfmpeg.Wait().Code; }
     std::string LastLogLine() const {
         FILE* f = std::fopen(FLog.c_str(), "rb");
         std::string last, line;
@@ -467,8 +402,8 @@ private:
 
     std::string FOut, FTemp, FLog;
     TMusicTemps FMusicTemps;
-    FILE* FPipe = nullptr;
-    pid_t FPid = -1;
+    platform::TProcess FFfmpeg;
+    FILE* FPipe = nullptr; // its input, which the stream writes
     bool FDone = false;
     std::unique_ptr<TY4mStream> FStream;
 };

@@ -29,7 +29,8 @@ void UnscrambleFile(const std::string& source, const std::string& target) {
     {
         // A pipe or device named in a picture list would block the show or never end, and a
         // file larger than any picture would only exhaust memory.
-        constexpr off_t MaxBytes = off_t(gfx::MaxPicturePixels) * 4 + (off_t(1) << 20);
+        constexpr off_t MaxBytes =
+            off_t(gfx::MaxPicturePixels) * gfx::BytesPerQuadPixel + (off_t(1) << 20);
         struct stat st;
         if (::stat(settings::ToNativePath(source).c_str(), &st) != 0)
             Fail("read", source, errno);

@@ -13,9 +13,11 @@ set(WINDOWS_SKIP_FILES
   picture/RenderCommandTest.cpp   # runs the program through fork and exec
   platform/InstanceLockTest.cpp   # the lock-file stand-in; win/ tests the named mutex
   platform/RegistryTest.cpp       # the registry-file stand-in; win/ tests the real hive
+  platform/ProcessTest.cpp        # its children are shell scripts; win/ tests the Windows side
   mpegdll/MpegDllTest.cpp         # makes its tones with sox; win/ holds mpegdll.dll to Linux's bytes
   gfx/ColorProfileTest.cpp        # lcms2 makes its profiles; the Windows build leaves colours as decoded
   gfx/MoreFormatsTest.cpp         # WebP, HEIF and TIFF: no such libraries in the Windows build yet
+  gfx/SimdTest.cpp                # reads the source tree, which is the same for both builds
 )
 # Linux-only cases in files that are otherwise portable (gtest filter patterns).
 set(WINDOWS_SKIP_CASES
@@ -45,6 +47,10 @@ foreach(name ${WINDOWS_TESTS})
   add_test(NAME win_${name} COMMAND test_${name} --gtest_filter=-${WINDOWS_SKIP_FILTER})
   set_tests_properties(win_${name} PROPERTIES LABELS "windows;${name}" TIMEOUT 900)
 endforeach()
+
+# The child program of the process tests, beside the test program that starts it.
+add_executable(process_child platform/win/child/ProcessChild.cpp)
+add_dependencies(test_platform process_child)
 
 # mpegdll.dll sits beside the test program, as it sits beside the program it serves.
 add_dependencies(test_mpegdll mpegdll)

@@ -25,6 +25,15 @@ uint64_t NowMs() {
 
 constexpr const char* Mutter = "org.gnome.Mutter.IdleMonitor";
 constexpr const char* MutterPath = "/org/gnome/Mutter/IdleMonitor/Core";
+constexpr const char* GnomeSession = "org.gnome.SessionManager";
+constexpr const char* GnomeSessionPath = "/org/gnome/SessionManager";
+// The session manager's inhibitor flag for idleness.
+constexpr uint32_t InhibitIdle = 8;
+
+// The session manager's signals only wake the watcher, which then asks again.
+int OnSessionSignal(sd_bus_message*, void*, sd_bus_error*) {
+    return 0;
+}
 
 } // namespace
 
@@ -146,6 +155,9 @@ TWaylandIdleSource::TWaylandIdleSource() : F(std::make_unique<TState>()) {
             sd_bus_message_unref(reply);
             F->Bus = bus;
             FMeans = Mutter;
+            // An inhibitor's coming and going, so a spell held off is looked at again.
+            sd_bus_match_signal(bus, nullptr, nullptr, GnomeSessionPath, GnomeSession, nullptr,
+                                OnSessionSignal, nullptr);
             return;
         }
         sd_bus_message_unref(reply);
@@ -175,6 +187,20 @@ uint64_t TWaylandIdleSource::IdleMs() const {
     return F->TimeoutMs + (NowMs() - F->IdleSinceMs);
 }
 
+bool TWaylandIdleSource::Suspended() const {
+    if (!F->Bus)
+        return false;
+    // No session manager on the bus: nothing holds idleness off.
+    int inhibited = 0;
+    sd_bus_message* reply = nullptr;
+    if (sd_bus_call_method(F->Bus, GnomeSession, GnomeSessionPath, GnomeSession, "IsInhibited",
+                           nullptr, &reply, "u", InhibitIdle) < 0 ||
+        sd_bus_message_read(reply, "b", &inhibited) < 0)
+        inhibited = 0;
+    sd_bus_message_unref(reply);
+    return inhibited != 0;
+}
+
 void TWaylandIdleSource::WantIdleAfter(uint64_t ms) {
     if (F->Bus || ms == F->TimeoutMs)
         return;
@@ -193,10 +219,20 @@ void TWaylandIdleSource::WantIdleAfter(uint64_t ms) {
 }
 
 std::vector<int> TWaylandIdleSource::Fds() const {
+    if (F->Bus)
+        return {wl_display_get_fd(F->Display), sd_bus_get_fd(F->Bus)};
     return {wl_display_get_fd(F->Display)};
 }
 
 void TWaylandIdleSource::Process() {
+    if (F->Bus) {
+        int r;
+        while ((r = sd_bus_process(F->Bus, nullptr)) > 0) {
+        }
+        // The session bus going means the session is over, as the compositor going does.
+        if (r < 0)
+            TState::CompositorGone();
+    }
     wl_display* d = F->Display;
     while (wl_display_prepare_read(d) != 0)
         if (wl_display_dispatch_pending(d) < 0)

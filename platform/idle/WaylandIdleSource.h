@@ -3,7 +3,9 @@
 // user has been idle for a time asked of it, and when input comes again: through
 // ext_idle_notifier_v1 where offered (it honours the idle inhibitors video players set), else
 // KDE's org_kde_kwin_idle (sway 1.7, KWin 5); GNOME offers neither, and its shell answers the
-// idle time on the session bus (org.gnome.Mutter.IdleMonitor).
+// idle time on the session bus (org.gnome.Mutter.IdleMonitor). That idle time ignores what
+// holds idleness off in GNOME (a video player's inhibitor goes to the session manager), so
+// there the session manager is asked as well.
 
 #include "platform/idle/IdleSource.h"
 
@@ -25,6 +27,8 @@ public:
 
     uint64_t IdleMs() const override;
     void WantIdleAfter(uint64_t ms) override;
+    // Under GNOME: while some program inhibits idleness through the session manager.
+    bool Suspended() const override;
     std::vector<int> Fds() const override;
     void Process() override;
 

@@ -14,6 +14,7 @@ bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSe
     if (dir.back() != L'\\' && dir.back() != L'/')
         dir += L'\\';
     WIN32_FIND_DATAW data;
+    TMask m(mask);
     HANDLE h = ::FindFirstFileExW((dir + L"*").c_str(), FindExInfoBasic, &data,
                                   FindExSearchNameMatch, nullptr, 0);
     if (h == INVALID_HANDLE_VALUE)
@@ -21,7 +22,7 @@ bool FindFiles(const std::string& folder, std::string_view mask, std::vector<TSe
     do {
         TSearchRec rec;
         rec.Name = win::Narrow(data.cFileName);
-        if (!MatchesMask(rec.Name, mask))
+        if (!m.Matches(rec.Name))
             continue;
         rec.IsDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         rec.IsSpecial = (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0;

@@ -1,5 +1,7 @@
-// Writing the profile file on Windows: a temporary file beside it, flushed, then moved over the
-// old one in one step, so a crash mid-save leaves the old file or the new one.
+// The profile file on Windows: its identity for the parse cache and reading it whole through
+// the wide calls; writing it to a temporary file beside it, flushed, then moved over the old
+// one in one step, so a crash mid-save leaves the old file or the new one.
+#include "platform/FileAccess.h"
 #include "platform/IniFile.h"
 
 #include "platform/win/WinText.h"
@@ -8,6 +10,49 @@
 #include <windows.h>
 
 namespace platform {
+
+TFileSignature ReadFileSignature(const std::string& path) {
+    TFileSignature sig;
+    // No access asked: only the attributes are read, and a file open elsewhere still answers.
+    HANDLE h = ::CreateFileW(win::Widen(path).c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return sig;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileInformationByHandle(h, &info) &&
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+        sig.Exists = true;
+        sig.Volume = info.dwVolumeSerialNumber;
+        sig.Index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        sig.Size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        // Hundreds of nanoseconds in one number: it is all the fraction.
+        sig.WrittenFraction = (uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                              info.ftLastWriteTime.dwLowDateTime;
+    }
+    ::CloseHandle(h);
+    return sig;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    HANDLE h = ::CreateFileW(win::Widen(path).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    out.clear();
+    char buf[65536];
+    bool ok;
+    for (;;) {
+        DWORD n = 0;
+        ok = ::ReadFile(h, buf, sizeof buf, &n, nullptr) != 0;
+        if (!ok || n == 0)
+            break;
+        out.append(buf, n);
+    }
+    ::CloseHandle(h);
+    return ok;
+}
 
 namespace {
 

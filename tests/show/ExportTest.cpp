@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 
 namespace {
@@ -42,9 +43,10 @@ struct TSaver {
     int ImageInterval = 1;
     int OnlyStyle = 5; // the one enabled effect; -1: all but the rotations
     std::string Caption = "Position=0\n";
-    std::string Extra;  // more [Set] lines
-    std::string Music;  // the [Music] section's lines
-    std::string Extras; // the [Extra] section's lines
+    std::string Extra;                                        // more [Set] lines
+    std::string Music;                                        // the [Music] section's lines
+    std::string Extras;                                       // the [Extra] section's lines
+    std::vector<std::string> Pictures{"red.bmp", "blue.bmp"}; // in pics/
 };
 
 class Export : public ::testing::Test {
@@ -72,8 +74,9 @@ protected:
         for (int e = 1; e <= 127; ++e)
             if (s.OnlyStyle >= 0 && e != s.OnlyStyle)
                 ini += std::to_string(e * 3) + "=0\n";
-        ini +=
-            "[Pictures]\n" + Tmp.Path("pics/red.bmp") + "=1\n" + Tmp.Path("pics/blue.bmp") + "=1\n";
+        ini += "[Pictures]\n";
+        for (const std::string& picture : s.Pictures)
+            ini += Tmp.Path("pics/" + picture) + "=1\n";
         if (!s.Music.empty())
             ini += "[Music]\n" + s.Music;
         if (!s.Extras.empty())
@@ -82,12 +85,12 @@ protected:
         return program;
     }
 
-    RunResult Run(const std::string& program, const std::vector<std::string>& args) {
-        return RunProgram(program, args,
-                          {{"HOME", Tmp.MakeDir("home")},
-                           {"XDG_CONFIG_HOME", Tmp.Dir() + "config"},
-                           {"XDG_RUNTIME_DIR", Tmp.MakeDir("run")}},
-                          Tmp.MakeDir("scratch"));
+    RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                  std::map<std::string, std::string> env = {}) {
+        env.insert({{"HOME", Tmp.MakeDir("home")},
+                    {"XDG_CONFIG_HOME", Tmp.Dir() + "config"},
+                    {"XDG_RUNTIME_DIR", Tmp.MakeDir("run")}});
+        return RunProgram(program, args, env, Tmp.MakeDir("scratch"));
     }
 
     // The frames of a Y4M file of W x H.
@@ -136,6 +139,58 @@ TEST_F(Export, TheSameSeedWritesTheSameBytes) {
                   .ExitCode,
               0);
     EXPECT_FALSE(a == testsupport::ReadFile(Tmp.Path("c.y4m")));
+}
+
+// Every picture the tools write is the same, byte for byte, whichever vector code the
+// processor lets them use: the pan and zoom and the colour conversion of --export, and the
+// scaled copies, blends and rotations of every effect in --gallery and --render.
+TEST_F(Export, ThePlainPathsWriteWhatTheVectorCodeWrites) {
+    // Noise, so that every sample weight shows; shapes that leave bars around the pictures, and
+    // rows that are no whole number of vector blocks.
+    std::mt19937 gen(5);
+    const struct {
+        const char* Name;
+        int W, H;
+    } pictures[] = {{"wide.bmp", 91, 50}, {"tall.bmp", 37, 61}};
+    for (const auto& p : pictures) {
+        gfx::Bitmap noise(p.W, p.H);
+        for (int y = 0; y < p.H; ++y)
+            for (size_t i = 0; i < noise.Stride(); ++i)
+                noise.ScanLine(y)[i] = uint8_t(gen());
+        gfx::SaveBmp(noise, Tmp.Path(std::string("pics/") + p.Name));
+    }
+    const std::string wide = Tmp.Path("pics/wide.bmp"), tall = Tmp.Path("pics/tall.bmp");
+    TSaver s;
+    s.OnlyStyle = -1;
+    s.Pictures = {"wide.bmp", "tall.bmp"};
+    s.Extras = "PanZoom=1\n";
+    const std::string program = Install(s);
+    struct Case {
+        std::string Out; // replaces "OUT" in Args
+        std::vector<std::string> Args;
+    };
+    const Case cases[] = {
+        {"v.y4m", {"--export", "OUT", "--size", "68x50", "--rounds", "2", "--seed", "4"}},
+        {"g.bmp", {"--gallery", "--old", wide, "--new", tall, "--size", "45x35", "--out", "OUT"}},
+        {"r.bmp",
+         {"--render", "--old", tall, "--new", wide, "--style", "120", "--progress", "37", "--out",
+          "OUT"}},
+    };
+    auto write = [&](const Case& c, const std::string& disable) {
+        std::vector<std::string> args = c.Args;
+        std::replace(args.begin(), args.end(), std::string("OUT"), Tmp.Path(c.Out));
+        RunResult r = Run(program, args, {{"IMAGESAVER_DISABLE", disable}});
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        return testsupport::ReadFile(Tmp.Path(c.Out));
+    };
+    for (const Case& c : cases) {
+        const std::string vectored = write(c, "");
+        ASSERT_GT(vectored.size(), 1000u) << c.Args[0];
+        for (const char* disable :
+             {"avx512", "avx2,avx512", "ssse3,avx2,avx512", "ssse3,avx2,avx512,direct"})
+            EXPECT_TRUE(write(c, disable) == vectored)
+                << c.Args[0] << " with IMAGESAVER_DISABLE=" << disable;
+    }
 }
 
 // The driver's first tick comes at 100 ms and brings red in; a transition of Step 4 takes 25

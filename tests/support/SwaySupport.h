@@ -1,7 +1,7 @@
 #pragma once
-// A private sway compositor on the headless backend for the Wayland tests: run as a user of
-// the test's own (sway refuses root), screenshots with grim, keys with wtype. The program
-// under test runs as root and reaches sway by the socket's full path.
+// Private compositors for the Wayland tests (sway, weston, mutter), each on its headless
+// backend and run as a user of the test's own (sway refuses root). The program under test runs
+// as root and reaches the compositor by the socket's full path.
 // GoogleTest before the X headers, whose macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 #include "support/TempFolder.h"
 #include "support/XTestSupport.h"
 
+#include <X11/keysym.h>
 #include <pwd.h>
+#include <systemd/sd-bus.h>
 
 namespace waylandtest {
 
@@ -177,6 +179,179 @@ private:
     std::string FProblem;
     std::unique_ptr<xtest::TGroupProcess> FWeston;
     std::unique_ptr<xtest::TProcess> FLog;
+};
+
+// A private mutter (GNOME's compositor) on its headless backend with one virtual monitor, run
+// as the test's own user on a session bus of its own, where mutter's idle monitor and remote
+// desktop services live. mutter has no virtual-keyboard protocol and its headless seat has no
+// keyboard: keys go in through a remote desktop session, whose virtual keyboard stays for the
+// object's life. Nor can a client read the screen; the compositor's log of its protocol
+// traffic shows what a client asked for and drew.
+class TMutter {
+public:
+    TMutter() {
+        if (getuid() != 0) {
+            FProblem = "needs root to run mutter as a user of its own";
+            return;
+        }
+        if (std::system("command -v mutter dbus-run-session >/dev/null 2>&1") != 0) {
+            FProblem = "mutter is not installed";
+            return;
+        }
+        const passwd* user = getpwnam(TestUser);
+        if (!user &&
+            std::system(
+                (std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
+                 TestUser + " >/dev/null 2>&1")
+                    .c_str()) == 0)
+            user = getpwnam(TestUser);
+        if (!user) {
+            FProblem = std::string("cannot create the user ") + TestUser + " to run mutter as";
+            return;
+        }
+        std::random_device rd;
+        FDir = fs::temp_directory_path() /
+               ("imagesaver-mutter-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+        fs::create_directories(FDir / "run");
+        fs::permissions(FDir, fs::perms::owner_all | fs::perms::group_exec |
+                                  fs::perms::others_exec | fs::perms::others_read);
+        chown((FDir / "run").c_str(), user->pw_uid, user->pw_gid);
+        fs::permissions(FDir / "run", fs::perms::owner_all | fs::perms::others_exec);
+        // A session bus that lets every user connect: the test and the program under test run
+        // as root, the session as the test's user.
+        std::ofstream(FDir / "bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+               "1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n  <type>session</type>\n  <listen>unix:path="
+            << (FDir / "run" / "bus").string()
+            << "</listen>\n  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
+               "    <allow user=\"*\"/>\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n"
+               "</busconfig>\n";
+        fs::permissions(FDir / "bus.conf",
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        // The log is made by root first, so the user can only add to it.
+        std::ofstream(FDir / "mutter.log").close();
+        chown((FDir / "mutter.log").c_str(), user->pw_uid, user->pw_gid);
+        FMutter = std::make_unique<xtest::TGroupProcess>(
+            std::vector<std::string>{
+                "sh", "-c",
+                "exec dbus-run-session --config-file=\"$0\" -- mutter --headless --wayland "
+                "--no-x11 --virtual-monitor " +
+                    std::to_string(OutputW) + "x" + std::to_string(OutputH) +
+                    " --wayland-display=wayland-1 2>>\"$1\"",
+                (FDir / "bus.conf").string(), (FDir / "mutter.log").string()},
+            std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", (FDir / "run").string()},
+                                               {"HOME", FDir.string()},
+                                               {"WAYLAND_DEBUG", "server"}},
+            user->pw_uid, user->pw_gid);
+        if (!xtest::WaitFor([&] { return fs::exists(Socket()) && Call("GetIdletime"); })) {
+            FProblem = "mutter did not start on its headless backend";
+            return;
+        }
+        if (!StartTyping())
+            FProblem = "mutter's remote desktop service gave no virtual keyboard";
+    }
+    ~TMutter() {
+        sd_bus_flush_close_unref(FBus);
+        FMutter.reset();
+        std::error_code ec;
+        if (!FDir.empty())
+            fs::remove_all(FDir, ec);
+    }
+    TMutter(const TMutter&) = delete;
+    TMutter& operator=(const TMutter&) = delete;
+
+    const std::string& Problem() const { return FProblem; }
+    std::string Socket() const { return (FDir / "run" / "wayland-1").string(); }
+    std::string BusAddress() const { return "unix:path=" + (FDir / "run" / "bus").string(); }
+    // Every request and event between mutter and its clients so far.
+    std::string ProtocolLog() const {
+        return testsupport::ReadFile((FDir / "mutter.log").string());
+    }
+
+    // Presses and releases the keys (X keysyms) in order, then releases them in reverse: one
+    // key, or a chord with its modifiers first.
+    bool Key(const std::vector<uint32_t>& keysyms) const {
+        for (uint32_t k : keysyms)
+            if (!Notify(k, true))
+                return false;
+        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+            if (!Notify(*it, false))
+                return false;
+        return true;
+    }
+
+    // The environment that makes the program a client of this compositor and its session.
+    std::map<std::string, std::string> Env(const xtest::TSaverFolder& saver) const {
+        return {{"WAYLAND_DISPLAY", Socket()},
+                {"IMAGESAVER_BACKEND", "wayland"},
+                {"DBUS_SESSION_BUS_ADDRESS", BusAddress()},
+                {"XDG_RUNTIME_DIR", (saver.Dir() / "run").string()},
+                {"XDG_CONFIG_HOME", (saver.Dir() / "config").string()}};
+    }
+
+private:
+    static constexpr const char* RemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
+
+    bool Connect() {
+        if (FBus)
+            return true;
+        sd_bus* bus = nullptr;
+        if (sd_bus_new(&bus) < 0)
+            return false;
+        if (sd_bus_set_address(bus, BusAddress().c_str()) < 0 ||
+            sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0) {
+            sd_bus_unref(bus);
+            return false;
+        }
+        FBus = bus;
+        return true;
+    }
+
+    // One call to mutter's idle monitor: true when mutter answered.
+    bool Call(const char* method) {
+        if (!Connect())
+            return false;
+        sd_bus_message* reply = nullptr;
+        int r = sd_bus_call_method(FBus, "org.gnome.Mutter.IdleMonitor",
+                                   "/org/gnome/Mutter/IdleMonitor/Core",
+                                   "org.gnome.Mutter.IdleMonitor", method, nullptr, &reply, "");
+        sd_bus_message_unref(reply);
+        return r >= 0;
+    }
+
+    bool StartTyping() {
+        sd_bus_message* reply = nullptr;
+        const char* path = nullptr;
+        if (sd_bus_call_method(FBus, RemoteDesktop, "/org/gnome/Mutter/RemoteDesktop",
+                               RemoteDesktop, "CreateSession", nullptr, &reply, "") < 0 ||
+            sd_bus_message_read(reply, "o", &path) < 0) {
+            sd_bus_message_unref(reply);
+            return false;
+        }
+        FSession = path;
+        sd_bus_message_unref(reply);
+        // mutter makes the virtual keyboard on the first key, which is lost: one goes now,
+        // while no client is there to take it.
+        return sd_bus_call_method(FBus, RemoteDesktop, FSession.c_str(),
+                                  "org.gnome.Mutter.RemoteDesktop.Session", "Start", nullptr,
+                                  nullptr, "") >= 0 &&
+               Key({XK_Shift_L});
+    }
+
+    bool Notify(uint32_t keysym, bool pressed) const {
+        return sd_bus_call_method(FBus, RemoteDesktop, FSession.c_str(),
+                                  "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeysym",
+                                  nullptr, nullptr, "ub", keysym, int(pressed)) >= 0;
+    }
+
+    fs::path FDir;
+    std::string FProblem;
+    std::unique_ptr<xtest::TGroupProcess> FMutter;
+    sd_bus* FBus = nullptr;
+    std::string FSession;
 };
 
 } // namespace waylandtest

@@ -1,7 +1,5 @@
 #include "platform/LocaleDate.h"
 
-#ifndef _WIN32
-// The Windows side is in win/LocaleDate.cpp.
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -39,5 +37,3 @@ std::string FormatLocaleDate(const std::tm& date) {
 }
 
 } // namespace platform
-
-#endif

@@ -1,7 +1,5 @@
 #include "platform/ThreadPriority.h"
 
-#ifndef _WIN32
-// The Windows side is in win/ThreadPriority.cpp.
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,5 +18,3 @@ bool SetCurrentThreadPriority(TThreadPriorityLevel level) {
 }
 
 } // namespace platform
-
-#endif
