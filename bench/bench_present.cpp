@@ -179,13 +179,19 @@ struct TMotionScene {
 
     bool Moving() const { return Driver->Viewer && Driver->Viewer->InMotion(); }
 
-    // Frames put on screen per second over one round of the standing picture.
+    // Frames put on screen per second over one round of the standing picture; the round's
+    // processor time and frames add to the totals.
     double Fps(double seconds) {
         const uint64_t before = Form.PresentedFrames();
+        const double cpu0 = ProcessCpuMs();
         const auto t0 = Clock::now();
         Pump(seconds);
+        ProcessMs += ProcessCpuMs() - cpu0;
+        Frames += Form.PresentedFrames() - before;
         return double(Form.PresentedFrames() - before) / Seconds(t0);
     }
+    double ProcessMs = 0;
+    uint64_t Frames = 0;
 };
 
 // Asked through the window layer's own connection: an X server with no client left resets,
@@ -236,6 +242,10 @@ void MeasureSize(int w, int h, const std::filesystem::path& dir) {
                     "(median of %zu one-second rounds, slowest %.1f; the motion timer allows "
                     "62.5; target 60)\n",
                     bench::Median(fps), fps.size(), *std::min_element(fps.begin(), fps.end()));
+        const double frameMs = scene.ProcessMs / double(std::max<uint64_t>(scene.Frames, 1));
+        std::printf("  processor time of this process per pan-and-zoom frame: %.2f ms = %.1f x "
+                    "copying its bytes (the X server's share not included)\n",
+                    frameMs, frameMs / copyMs);
     }
 }
 

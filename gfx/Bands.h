@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
+#include <system_error>
+#include <thread>
 
 namespace gfx {
 
@@ -71,5 +74,27 @@ private:
     std::span<const Rect> FRects;
     int FLo, FHi;
 };
+
+// Rows [0, rows) of a frame of pixels pixels as two bands, the lower on a second thread, when the
+// frame is large enough (a few megapixels) for the thread to cost less to start than it saves;
+// otherwise, or when no thread can be had, as one band on this thread. fn(first, last) draws
+// rows [first, last); the two calls must touch disjoint bytes, and fn must not throw.
+template <class Fn> void InTwoBands(int rows, int64_t pixels, Fn&& fn) {
+    if (pixels >= 2'000'000 && rows >= 2 && std::thread::hardware_concurrency() >= 2) {
+        const int half = rows / 2;
+        std::thread helper;
+        try {
+            helper = std::thread([&fn, half, rows] { fn(half, rows); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does all rows.
+        }
+        if (helper.joinable()) {
+            fn(0, half);
+            helper.join();
+            return;
+        }
+    }
+    fn(0, rows);
+}
 
 } // namespace gfx

@@ -72,6 +72,10 @@ void Bitmap::Resize(int w, int h, TColor fill) {
         SetSize(0, 0);
         return;
     }
+    // Every transition resizes the frame, nearly always to the size it has: a fresh copy of
+    // a 4K frame would cost its pages' faults every time.
+    if (w == FWidth && h == FHeight)
+        return;
     Bitmap old;
     std::swap(old, *this);
     SetSize(w, h);

@@ -1,10 +1,8 @@
 #include "gfx/PixelFormat.h"
 
+#include "gfx/Bands.h"
 #include "gfx/Bitmap.h"
 #include "gfx/Simd.h"
-
-#include <system_error>
-#include <thread>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -68,35 +66,12 @@ void WidenToBgrx(const uint8_t* bgr, uint8_t* bgrx, size_t pixels) {
     WidenPlain(bgr + done * BytesPerPixel, bgrx + done * BytesPerQuadPixel, pixels - done);
 }
 
-namespace {
-
-void WidenRows(const uint8_t* bgr, size_t bgrStride, uint8_t* bgrx, size_t bgrxStride, int width,
-               int first, int last) {
-    for (int y = first; y < last; ++y)
-        WidenToBgrx(bgr + size_t(y) * bgrStride, bgrx + size_t(y) * bgrxStride, size_t(width));
-}
-
-} // namespace
-
 void WidenRowsToBgrx(const uint8_t* bgr, size_t bgrStride, uint8_t* bgrx, size_t bgrxStride,
                      int width, int rows) {
-    // Below a few megapixels a second thread costs more to start than it saves.
-    if (int64_t(width) * rows >= 2'000'000 && rows >= 2 &&
-        std::thread::hardware_concurrency() >= 2) {
-        const int half = rows / 2;
-        std::thread helper;
-        try {
-            helper = std::thread(WidenRows, bgr, bgrStride, bgrx, bgrxStride, width, half, rows);
-        } catch (const std::system_error&) {
-            // No thread to be had: this one does all rows.
-        }
-        if (helper.joinable()) {
-            WidenRows(bgr, bgrStride, bgrx, bgrxStride, width, 0, half);
-            helper.join();
-            return;
-        }
-    }
-    WidenRows(bgr, bgrStride, bgrx, bgrxStride, width, 0, rows);
+    InTwoBands(rows, int64_t(width) * rows, [=](int first, int last) {
+        for (int y = first; y < last; ++y)
+            WidenToBgrx(bgr + size_t(y) * bgrStride, bgrx + size_t(y) * bgrxStride, size_t(width));
+    });
 }
 
 } // namespace gfx

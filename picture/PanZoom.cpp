@@ -1,6 +1,7 @@
 #include "picture/PanZoom.h"
 
 #include "base/Verify.h"
+#include "gfx/Bands.h"
 #include "gfx/Simd.h"
 #include "picture/PanZoomSsse3.h"
 
@@ -215,18 +216,17 @@ void Across(const TAcross& plan, const uint8_t* src, uint16_t* __restrict dst) {
     }
 }
 
-// The frame's rows inside a, each from its two source rows resampled across. Across comes
-// first, once per source row: the view is enlarged, so neighbouring output rows mostly share
-// their source rows, and the two last resampled are kept.
+// The frame's rows first..last-1 inside a, each from its two source rows resampled across
+// into row0 and row1. Across comes first, once per source row: the view is enlarged, so
+// neighbouring output rows mostly share their source rows, and the two last resampled are kept.
 void ResampleRows(const gfx::Bitmap& still, const gfx::Rect& a, const TAcross& plan,
-                  gfx::Bitmap& out, TPanZoomScratch& scratch) {
+                  gfx::Bitmap& out, const TPanZoomScratch& scratch, uint16_t* row0, uint16_t* row1,
+                  int first, int last) {
     const int32_t* ys = scratch.X0.data() + a.Width();
     const uint16_t* fys = scratch.FX.data() + a.Width();
     const size_t rowLen = size_t(a.Width()) * gfx::BytesPerPixel;
-    uint16_t* row0 = scratch.Rows[0].data();
-    uint16_t* row1 = scratch.Rows[1].data();
     int have0 = -1, have1 = -1;
-    for (int j = 0; j < a.Height(); ++j) {
+    for (int j = first; j < last; ++j) {
         const int y0 = ys[j];
         const int y1 = std::min(y0 + 1, a.Bottom - 1);
         if (have0 != y0) {
@@ -262,7 +262,13 @@ void ComposePanZoom(const gfx::Bitmap& still, const gfx::Rect& area, const TPanZ
     if (a.IsEmpty())
         return;
     MakeSampling(a, ViewAt(a, motion, progress), scratch);
-    ResampleRows(still, a, PlanAcross(still, a.Width(), scratch), out, scratch);
+    const TAcross plan = PlanAcross(still, a.Width(), scratch);
+    // Each row stands on its own; at 4K one thread alone cannot draw 60 frames a second.
+    gfx::InTwoBands(a.Height(), int64_t(a.Width()) * a.Height(), [&](int first, int last) {
+        const size_t pair = first == 0 ? 0 : 2;
+        ResampleRows(still, a, plan, out, scratch, scratch.Rows[pair].data(),
+                     scratch.Rows[pair + 1].data(), first, last);
+    });
 }
 
 } // namespace pic

@@ -24,7 +24,9 @@ struct TPanZoomScratch {
     std::vector<int32_t> X0;
     std::vector<uint16_t> FX;
     std::vector<uint32_t> Left, Right; // byte offsets of each column's two source pixels
-    std::vector<uint16_t> Rows[2];     // source rows already resampled across, 8.8 fixed point
+    // Source rows already resampled across, 8.8 fixed point: two for each half of the frame's
+    // rows, which large frames draw on two threads.
+    std::vector<uint16_t> Rows[4];
     // Per block of four columns, for the byte-shuffling form: where its source bytes start,
     // which of them each channel takes, and their weights.
     std::vector<uint32_t> BlockBase;

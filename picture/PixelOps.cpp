@@ -1,5 +1,6 @@
 #include "picture/PixelOps.h"
 
+#include "gfx/Bands.h"
 #include "gfx/Simd.h"
 #include "picture/PixelOpsSimd.h"
 
@@ -94,8 +95,19 @@ void BlendBitmaps(gfx::Bitmap& dst, const gfx::Bitmap& old, const gfx::Bitmap& s
         std::memcpy(dst.Bits(), src.Bits(), n);
     else if (percent == 0 && &dst != &old)
         std::memcpy(dst.Bits(), old.Bits(), n);
-    else if (percent != 0)
-        BlendSpan(dst.Bits(), old.Bits(), src.Bits(), n, percent);
+    else if (percent != 0) {
+        // Every byte stands on its own, so a frame of a few megapixels goes half to a second
+        // thread: at 4K the blend alone takes milliseconds of a frame's 16.
+        uint8_t* d = dst.Bits();
+        const uint8_t* o = old.Bits();
+        const uint8_t* s = src.Bits();
+        const size_t stride = src.Stride();
+        gfx::InTwoBands(
+            src.Height(), int64_t(src.Width()) * src.Height(), [=](int first, int last) {
+                const size_t at = size_t(first) * stride;
+                BlendSpan(d + at, o + at, s + at, size_t(last - first) * stride, percent);
+            });
+    }
 }
 
 namespace {

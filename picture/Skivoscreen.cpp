@@ -318,14 +318,32 @@ void TCustomSkivoscreen::DrawCaption(gfx::Bitmap& canvas) {
 
 // --- Painting ---------------------------------------------------------------------------------
 
+bool TCustomSkivoscreen::ScreenIsFrame() const {
+    return !FStretch && !ScreenBitmap.Empty() && ScreenBitmap.Width() == FWidth &&
+           ScreenBitmap.Height() == FHeight && PictureRect.Left == 0 && PictureRect.Top == 0;
+}
+
 void TCustomSkivoscreen::Paint() {
+    // Composing would only copy the frame: the host takes it as it is, and PaintBuffer waits
+    // for somebody to read it.
+    if (FHost && ScreenIsFrame()) {
+        FStale = FStale.Unite(FDirty.Intersect(ClientRect()));
+        FDirty = {};
+        FPainted = &ScreenBitmap;
+        return;
+    }
+    Compose();
+    FPainted = &PaintBuffer;
+}
+
+void TCustomSkivoscreen::Compose() {
     gfx::Rect area;
     if (PaintBuffer.Width() != FWidth || PaintBuffer.Height() != FHeight) {
         // The storage is reused, so nothing of the old content can be trusted.
         PaintBuffer.SetSize(FWidth, FHeight);
         area = ClientRect();
     } else {
-        area = FDirty.Intersect(ClientRect());
+        area = FDirty.Unite(FStale).Intersect(ClientRect());
     }
     if (!area.IsEmpty()) {
         gfx::Rect cr = ClientRect();
@@ -374,23 +392,22 @@ void TCustomSkivoscreen::Paint() {
         }
     }
     FDirty = {};
+    FStale = {};
 }
 
 void TCustomSkivoscreen::ComposeDirty() {
-    if (!FDirty.IsEmpty() || PaintBuffer.Width() != FWidth || PaintBuffer.Height() != FHeight)
-        Paint();
+    if (!FDirty.IsEmpty() || !FStale.IsEmpty() || PaintBuffer.Width() != FWidth ||
+        PaintBuffer.Height() != FHeight)
+        Compose();
 }
 
 void TCustomSkivoscreen::PaintHandler() {
     if (FPainting || !platform::IsMainThread())
         return;
-    gfx::Rect area = ClientRect();
-    if (PaintBuffer.Width() == FWidth && PaintBuffer.Height() == FHeight) {
-        gfx::Rect dirty = FDirty.Intersect(ClientRect());
-        if (!dirty.IsEmpty())
-            area = dirty;
-    }
+    const gfx::Rect dirty = FDirty.Intersect(ClientRect());
+    const bool unsized = PaintBuffer.Width() != FWidth || PaintBuffer.Height() != FHeight;
     FPainting = true;
+    FPainted = &PaintBuffer;
     try {
         Paint();
     } catch (...) {
@@ -398,8 +415,10 @@ void TCustomSkivoscreen::PaintHandler() {
         throw;
     }
     FPainting = false;
+    // A PaintBuffer composed afresh is new everywhere; the frame itself only where marked.
+    const bool whole = dirty.IsEmpty() || (FPainted == &PaintBuffer && unsized);
     if (FHost)
-        FHost->Present(PaintBuffer, area);
+        FHost->Present(*FPainted, whole ? ClientRect() : dirty);
 }
 
 } // namespace pic

@@ -97,7 +97,7 @@ public:
     // Marks an area of the parent window (parent coordinates) for repainting without erasing.
     virtual void InvalidateArea(const gfx::Rect& area) = 0;
     // Repaints what is marked, now: the host calls the control's PaintHandler, which composes
-    // PaintBuffer and hands it back through Present.
+    // the frame and hands it back through Present.
     virtual void UpdateNow() = 0;
     // Shows the composed back buffer: the area (client coordinates) of buffer goes to the
     // control's position in the parent window.
@@ -137,8 +137,9 @@ public:
     // Invalidate, then Update.
     void Refresh();
     // The host's paint request: ignored while Painting or off the main thread; otherwise
-    // composes the marked area of PaintBuffer and presents it (the whole client area when
-    // nothing was marked: the host then repaints for reasons of its own, such as an expose).
+    // composes the marked area of PaintBuffer and presents it, or presents ScreenBitmap
+    // itself when it is the whole frame (the whole client area when nothing was marked: the
+    // host then repaints for reasons of its own, such as an expose).
     void PaintHandler();
     void MouseEnter();
     void MouseLeave();
@@ -180,6 +181,9 @@ public:
 
     // --- State ----------------------------------------------------------------------------
     gfx::Bitmap ScreenBitmap;
+    // What the control shows. With a host, a frame that covers the control at its own place
+    // and size goes to the host straight from ScreenBitmap, and PaintBuffer catches up only
+    // when ComposeDirty is called before reading it.
     gfx::Bitmap PaintBuffer;
     bool Painting() const { return FPainting; }
     bool Stopping() const { return FStopping; }
@@ -279,7 +283,15 @@ private:
     TSkivoscreenHost* FHost = nullptr;
     int FLeft = 0, FTop = 0, FWidth = 100, FHeight = 100;
     bool FDestroying = false;
-    gfx::Rect FDirty; // client coordinates of PaintBuffer still to compose
+    gfx::Rect FDirty; // client coordinates of PaintBuffer still to compose and present
+    // Client coordinates of PaintBuffer still to compose, already presented from ScreenBitmap.
+    gfx::Rect FStale;
+    // The bitmap the last Paint left for PaintHandler to present.
+    const gfx::Bitmap* FPainted = nullptr;
+    // ScreenBitmap lies at the control's own place and size, unstretched: it is the frame.
+    bool ScreenIsFrame() const;
+    // Makes PaintBuffer current where it is marked dirty or stale.
+    void Compose();
 
     TPicture FPicture;
     TPicture FBgPicture;
@@ -301,6 +313,10 @@ private:
     void LoadPictureScaled(TPicture& target, const std::string& fileName, int boxW, int boxH);
     std::unique_ptr<gfx::Bitmap> FOldBitmap;
     std::unique_ptr<gfx::Bitmap> FPictureBitmap;
+    // The two above between transitions, kept so that the next one reuses their storage
+    // instead of faulting in fresh pages for every frame-sized bitmap.
+    std::unique_ptr<gfx::Bitmap> FSpareOld, FSparePicture;
+    void ReleaseTransitionBitmaps();
     std::unique_ptr<TAnimateThread> FAnimateThread;
     std::shared_ptr<gfx::FontFace> FCaptionFace; // opened for CaptionFont, reopened on change
     gfx::Font FCaptionFaceFont;

@@ -38,34 +38,53 @@ void TCustomSkivoscreen::StartTransition() {
         if (!FManual)
             RunTransition();
     } catch (...) {
-        FPictureBitmap.reset();
-        FOldBitmap.reset();
+        ReleaseTransitionBitmaps();
         FRunning = false;
         throw;
     }
 }
 
 void TCustomSkivoscreen::PrepareTransition() {
-    // The old content is what the screen shows where the new picture goes: without a window
-    // the last image may not have been composed yet, and that has to happen before the frame
-    // changes size and place.
-    ComposeDirty();
-    int w = FPicture.Width(), h = FPicture.Height();
-    ScreenBitmap.Resize(w, h, Color);
-    UpdatePictureRect();
-    // Whatever lies beyond the client area is never seen; it keeps the colour.
-    auto old = std::make_unique<gfx::Bitmap>(w, h, Color);
-    if (!FStretch) {
-        gfx::DrawBitmap(*old, -PictureRect.Left, -PictureRect.Top, PaintBuffer);
+    const int w = FPicture.Width(), h = FPicture.Height();
+    auto old = FSpareOld ? std::move(FSpareOld) : std::make_unique<gfx::Bitmap>();
+    // The old content is what the screen shows where the new picture goes. When the frame
+    // went to the screen as it is and the new one takes its place, that is the frame itself,
+    // and PaintBuffer, stale everywhere, need not be composed just to be copied.
+    const gfx::Rect client = ClientRect();
+    if (ScreenIsFrame() && w == FWidth && h == FHeight &&
+        FDirty.Unite(FStale).Intersect(client) == client) {
+        *old = ScreenBitmap;
+        UpdatePictureRect();
     } else {
-        gfx::Rect s = FStretchFine ? FitRect(PictureRect, ClientRect()) : ClientRect();
-        gfx::StretchCopy(*old, old->Bounds(), PaintBuffer, s, nullptr, false, false,
-                         &FScratch.Stretch);
+        // Without a window the last image may not have been composed yet, and that has to
+        // happen before the frame changes size and place.
+        ComposeDirty();
+        ScreenBitmap.Resize(w, h, Color);
+        UpdatePictureRect();
+        // Whatever lies beyond the client area is never seen; it keeps the colour.
+        old->SetSize(w, h);
+        old->Fill(Color);
+        if (!FStretch) {
+            gfx::DrawBitmap(*old, -PictureRect.Left, -PictureRect.Top, PaintBuffer);
+        } else {
+            gfx::Rect s = FStretchFine ? FitRect(PictureRect, client) : client;
+            gfx::StretchCopy(*old, old->Bounds(), PaintBuffer, s, nullptr, false, false,
+                             &FScratch.Stretch);
+        }
     }
+    auto picture = FSparePicture ? std::move(FSparePicture) : std::make_unique<gfx::Bitmap>();
+    *picture = FPicture.Bitmap();
     FOldBitmap = std::move(old);
-    FPictureBitmap = std::make_unique<gfx::Bitmap>(FPicture.Bitmap());
+    FPictureBitmap = std::move(picture);
 
     SetProgress(Reverse ? 100 : 0);
+}
+
+void TCustomSkivoscreen::ReleaseTransitionBitmaps() {
+    if (FOldBitmap)
+        FSpareOld = std::move(FOldBitmap);
+    if (FPictureBitmap)
+        FSparePicture = std::move(FPictureBitmap);
 }
 
 void TCustomSkivoscreen::SetProgress(unsigned value) {
@@ -164,8 +183,7 @@ void TCustomSkivoscreen::TransitionFinished() {
     if (!FStopping && FManual)
         return;
     FRunning = false;
-    FPictureBitmap.reset();
-    FOldBitmap.reset();
+    ReleaseTransitionBitmaps();
     if (OnComplete && !Destroying() && !FStopping)
         OnComplete(this);
 }
@@ -219,8 +237,7 @@ void TCustomSkivoscreen::SetManual(bool v) {
         } catch (...) {
             // Resuming fails like starting does: the work bitmaps go and the run ends.
             if (!FAnimateThread) {
-                FPictureBitmap.reset();
-                FOldBitmap.reset();
+                ReleaseTransitionBitmaps();
                 FRunning = false;
             }
             throw;

@@ -137,6 +137,30 @@ TEST(PanZoom, MatchesPlainBilinearSampling) {
         }
 }
 
+TEST(PanZoom, FrameOfSomeMegapixelsDrawnInTwoHalvesMatchesPlainSampling) {
+    // Past the size where the rows split across two threads, with an odd number of rows.
+    const gfx::Rect area{3, 5, 1697, 1196};
+    gfx::Bitmap still(1700, 1200);
+    uint32_t seed = 777;
+    for (int y = 0; y < still.Height(); ++y)
+        for (int x = 0; x < still.Width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            still.SetPixel(x, y, TColor(seed >> 8) & 0xFFFFFF);
+        }
+    pic::TPanZoomScratch scratch;
+    const pic::TPanZoom m = pic::PanZoomTowardCorner(2, 1.1);
+    gfx::Bitmap out = still;
+    pic::ComposePanZoom(still, area, m, 0.7, out, scratch);
+    int wrong = 0;
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x) {
+            const TColor got = out.Pixel(x, y), want = Reference(still, area, m, 0.7, x, y);
+            for (int shift : {0, 8, 16})
+                wrong += std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 2;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(PanZoom, NothingOutsideTheFrameIsTouched) {
     gfx::Bitmap still(8, 8, Bar), out(8, 8, Untouched);
     pic::TPanZoomScratch scratch;

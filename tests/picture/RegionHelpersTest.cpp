@@ -4,6 +4,7 @@
 #include "gfx/Region.h"
 #include "picture/PixelOps.h"
 #include "platform/Random.h"
+#include "support/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -497,6 +498,26 @@ TEST(BlendBitmaps, EveryBytePairAgainstTheFormula) {
             wrongFrom += other.Bits()[i] != want;
         }
         EXPECT_EQ(wrong, 0u) << "percent " << percent;
+        EXPECT_EQ(wrongFrom, 0u) << "from the old content, percent " << percent;
+    }
+}
+
+TEST(BlendBitmaps, FrameOfSomeMegapixelsSplitAcrossThreadsAgainstTheFormula) {
+    // An odd number of rows, so the two halves differ; in place and into another frame.
+    const int w = 1601, h = 1251;
+    const gfx::Bitmap old = testpics::Pattern(w, h, 7), src = testpics::Pattern(w, h, 8);
+    const size_t n = old.ByteSize();
+    for (int percent : {1, 50, 99}) {
+        gfx::Bitmap inPlace = old, other(w, h, gfx::RGB(1, 2, 3));
+        pic::BlendBitmaps(inPlace, inPlace, src, percent);
+        pic::BlendBitmaps(other, old, src, percent);
+        size_t wrong = 0, wrongFrom = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t want = pic::BlendByte(old.Bits()[i], src.Bits()[i], percent);
+            wrong += inPlace.Bits()[i] != want;
+            wrongFrom += other.Bits()[i] != want;
+        }
+        EXPECT_EQ(wrong, 0u) << "in place, percent " << percent;
         EXPECT_EQ(wrongFrom, 0u) << "from the old content, percent " << percent;
     }
 }

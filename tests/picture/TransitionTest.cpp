@@ -306,6 +306,91 @@ TEST(TransitionRunLoop, StyleBeyondTheTableOnlyCopiesTheOldContent) {
     rig.C.SetHost(nullptr);
 }
 
+// A window's screen: what the control presented, area by area.
+class TScreenHost : public pic::TSkivoscreenHost {
+public:
+    TCustomSkivoscreen* Control = nullptr;
+    gfx::Bitmap Screen{W, H, 0};
+    int Presents = 0, FromFrame = 0; // presents, and those straight from ScreenBitmap
+    void InvalidateArea(const gfx::Rect&) override {}
+    void UpdateNow() override { Control->PaintHandler(); }
+    void Present(const gfx::Bitmap& buffer, const gfx::Rect& area) override {
+        ++Presents;
+        FromFrame += &buffer == &Control->ScreenBitmap;
+        for (int y = area.Top; y < area.Bottom; ++y)
+            for (int x = area.Left; x < area.Right; ++x)
+                Screen.SetPixel(x, y, buffer.Pixel(x, y));
+    }
+};
+
+class TReadableControl : public pic::TSkivoscreen {
+public:
+    using TSkivoscreen::ComposeDirty;
+};
+
+// A frame that is the whole control goes to the window as it is, with PaintBuffer brought up
+// to date only when read; anything else is composed first. Either way the window shows what
+// the same run without a window composes, and each transition starts from what it showed.
+TEST(TransitionPresent, WindowShowsWhatTheControlComposes) {
+    struct Case {
+        const char* Name;
+        int PictureW, PictureH; // centred in the W x H control
+        bool Direct;
+    };
+    const Case cases[] = {{"frame", W, H, true}, {"centred", W - 6, H - 4, false}};
+    platform::SetMainThread();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const gfx::Bitmap pictures[] = {testpics::Pattern(c.PictureW, c.PictureH, 1),
+                                        testpics::Pattern(c.PictureW, c.PictureH, 2),
+                                        testpics::Pattern(c.PictureW, c.PictureH, 3)};
+        TReadableControl shown, headless;
+        TScreenHost host;
+        host.Control = &shown;
+        shown.SetHost(&host);
+        std::vector<const uint8_t*> oldStorage;
+        for (TReadableControl* ctl : {&shown, &headless}) {
+            ctl->SetAutoSize(false);
+            ctl->SetBounds(0, 0, W, H);
+            ctl->SetCenter(true);
+            ctl->Color = gfx::RGB(10, 20, 30);
+            ctl->Threaded = false;
+            ctl->Delay = 0;
+            ctl->SetStep(25);
+        }
+        shown.Refresh(); // the window's first paint, with no picture yet
+        host.Presents = 0;
+        shown.OnAfterNewFrame = [&](TCustomSkivoscreen* s, gfx::Bitmap&, gfx::Bitmap&) {
+            if (s->Progress() == 25)
+                oldStorage.push_back(s->OldBitmap()->Bits());
+        };
+        for (int i = 0; i < 3; ++i) {
+            gfx::Bitmap before = host.Screen;
+            for (TReadableControl* ctl : {&shown, &headless}) {
+                ctl->Style = i == 1 ? 5 : 118;
+                ctl->Picture().SetBitmap(pictures[i]);
+                ctl->SetManual(true);
+                ctl->StartTransition();
+            }
+            if (i > 0 && c.Direct) {
+                EXPECT_EQ(*shown.OldBitmap(), before) << "transition " << i;
+            }
+            for (TReadableControl* ctl : {&shown, &headless})
+                ctl->SetManual(false);
+            headless.ComposeDirty();
+            EXPECT_EQ(host.Screen, headless.PaintBuffer) << "transition " << i;
+        }
+        EXPECT_EQ(host.FromFrame, c.Direct ? host.Presents : 0);
+        shown.ComposeDirty();
+        EXPECT_EQ(shown.PaintBuffer, host.Screen);
+        // Later transitions take the storage the first one left.
+        ASSERT_EQ(oldStorage.size(), 3u);
+        EXPECT_EQ(oldStorage[1], oldStorage[0]);
+        EXPECT_EQ(oldStorage[2], oldStorage[0]);
+        shown.SetHost(nullptr);
+    }
+}
+
 TEST(TransitionManual, SetProgressRendersOnlyChanges) {
     TRig rig;
     rig.C.SetManual(true);
