@@ -1,6 +1,7 @@
 #include "dialog/ImageConfigFormP.h"
 
 #include "dialog/ImageConfigFormPBackground.h"
+#include "dialog/WidgetStyle.h"
 #include "platform/ShellOpen.h"
 #include "platform/ui/DialogSupport.h"
 #include "settings/FileHelpers.h"

@@ -4,9 +4,19 @@
 // controls into the settings record and saves the settings file; Cancel closes without writing.
 // Closing it ends the settings run.
 
-#include "dialog/ImageConfigFormPControls.h"
+#include "dialog/BackgroundImage.h"
+#include "dialog/Button.h"
+#include "dialog/FlatCheckBox.h"
+#include "dialog/FlatColorComboBox.h"
+#include "dialog/FlatGroupBox.h"
+#include "dialog/FlatRadioButton.h"
+#include "dialog/FlatSpinEditInteger.h"
 #include "dialog/ImageConfigFormPLogic.h"
 #include "dialog/ImageConfigFormPRun.h"
+#include "dialog/Label.h"
+#include "dialog/Memo.h"
+#include "dialog/PageControl.h"
+#include "dialog/Shape.h"
 
 #include <FL/Fl_Double_Window.H>
 

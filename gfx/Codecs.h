@@ -11,6 +11,28 @@
 
 namespace gfx {
 
+enum class PictureFormat { Jpeg, Bmp, Gif, Ico, Png, Webp, Heif, Tiff };
+
+// The extensions a picture file is read by, each with its format. The folder masks and the
+// loader both read this table, so a folder never lists a file the loader would refuse.
+struct PictureExtension {
+    const char* Extension; // lower case, with its dot
+    PictureFormat Format;
+    // One of the formats phones and cameras write, read only when the settings ask for them.
+    bool MoreFormats;
+    // Picture folders list files with this extension, in the table's order; the others are
+    // read only when a list names them.
+    bool InFolders;
+};
+inline constexpr PictureExtension PictureExtensions[] = {
+    {".jpg", PictureFormat::Jpeg, false, true}, {".jpeg", PictureFormat::Jpeg, false, false},
+    {".gif", PictureFormat::Gif, false, true},  {".bmp", PictureFormat::Bmp, false, true},
+    {".ico", PictureFormat::Ico, false, false}, {".png", PictureFormat::Png, true, true},
+    {".webp", PictureFormat::Webp, true, true}, {".heic", PictureFormat::Heif, true, true},
+    {".heif", PictureFormat::Heif, true, true}, {".tif", PictureFormat::Tiff, true, true},
+    {".tiff", PictureFormat::Tiff, true, true},
+};
+
 struct ColorOptions;
 
 // Full size, JDCT_ISLOW, fancy upsampling, straight to B,G,R.

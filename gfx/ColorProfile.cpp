@@ -125,9 +125,9 @@ std::vector<uint8_t> MakeGenericCmykProfile() {
                 for (int c = 0; c < 3; ++c)
                     rgb[c] *= 1 - amount * (1 - Inks[ink][c]);
             }
-            cmsCIELab lab;
-            cmsDoTransform(cargo, rgb, &lab, 1);
-            cmsFloat2LabEncoded(out, &lab);
+            cmsCIELab sample;
+            cmsDoTransform(cargo, rgb, &sample, 1);
+            cmsFloat2LabEncoded(out, &sample);
             return TRUE;
         },
         transform, 0);

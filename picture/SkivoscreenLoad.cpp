@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace pic {
 
@@ -32,36 +34,21 @@ std::string Extension(const std::string& fileName) {
     return fileName.substr(dot);
 }
 
-std::string UpperCase(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
+// Equal without regard to the case of ASCII letters, as the table's extensions are.
+bool SameLetters(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-enum class TFormat { None, Jpeg, Bmp, Gif, Ico, Png, Webp, Heif, Tiff };
-
-TFormat FormatOf(const std::string& FileName, const TLoadOptions& options) {
-    const std::string upper = UpperCase(Extension(FileName));
-    if (upper == ".JPG" || upper == ".JPEG")
-        return TFormat::Jpeg;
-    if (upper == ".BMP")
-        return TFormat::Bmp;
-    if (upper == ".GIF")
-        return TFormat::Gif;
-    if (upper == ".ICO")
-        return TFormat::Ico;
-    if (!options.MoreFormats)
-        return TFormat::None;
-    if (upper == ".PNG")
-        return TFormat::Png;
-    if (upper == ".WEBP")
-        return TFormat::Webp;
-    if (upper == ".HEIC" || upper == ".HEIF")
-        return TFormat::Heif;
-    if (upper == ".TIF" || upper == ".TIFF")
-        return TFormat::Tiff;
-    return TFormat::None;
+std::optional<gfx::PictureFormat> FormatOf(const std::string& FileName,
+                                           const TLoadOptions& options) {
+    const std::string ext = Extension(FileName);
+    for (const gfx::PictureExtension& row : gfx::PictureExtensions)
+        if (SameLetters(ext, row.Extension))
+            return !row.MoreFormats || options.MoreFormats ? std::optional(row.Format)
+                                                           : std::nullopt;
+    return std::nullopt;
 }
 
 // One for the process: the show, its worker thread and the long options meet the same few
@@ -74,7 +61,7 @@ gfx::ColorTransformCache& ColorTransforms() {
 } // namespace
 
 bool DecodesExtension(const std::string& FileName, const TLoadOptions& options) {
-    return FormatOf(FileName, options) != TFormat::None;
+    return FormatOf(FileName, options).has_value();
 }
 
 namespace {
@@ -88,8 +75,14 @@ TDecodedPicture DecodeFile(const std::string& FileName, const TLoadOptions& opti
     colors.Manage = options.ColorManagement;
     colors.Target = options.DisplayProfile;
     colors.Cache = &ColorTransforms();
-    switch (FormatOf(FileName, options)) {
-    case TFormat::Jpeg: {
+    const std::optional<gfx::PictureFormat> format = FormatOf(FileName, options);
+    if (!format) {
+        std::string ext = Extension(FileName);
+        std::string shown = ext.empty() ? ext : ext.substr(1);
+        throw std::runtime_error("Unknown picture file extension (." + shown + ")");
+    }
+    switch (*format) {
+    case gfx::PictureFormat::Jpeg: {
         gfx::JpegDecodeOptions jpeg;
         jpeg.Orient = options.AutoOrient;
         jpeg.Color = &colors;
@@ -105,34 +98,29 @@ TDecodedPicture DecodeFile(const std::string& FileName, const TLoadOptions& opti
         result.Fitted = decoded.Fitted;
         break;
     }
-    case TFormat::Bmp:
+    case gfx::PictureFormat::Bmp:
         result.Picture = gfx::LoadBmp(FileName);
         break;
-    case TFormat::Gif:
+    case gfx::PictureFormat::Gif:
         // The decoder fills what the first image leaves of the logical screen with Color,
         // which is all that flattening onto a bitmap filled with Color would add.
         result.Picture = gfx::LoadGif(FileName, color);
         break;
-    case TFormat::Ico:
+    case gfx::PictureFormat::Ico:
         result.Picture = gfx::LoadIco(FileName, color);
         break;
-    case TFormat::Png:
+    case gfx::PictureFormat::Png:
         result.Picture = gfx::LoadPngProfiled(FileName, color, colors);
         break;
-    case TFormat::Webp:
+    case gfx::PictureFormat::Webp:
         result.Picture = gfx::LoadWebpProfiled(FileName, color, colors);
         break;
-    case TFormat::Heif:
+    case gfx::PictureFormat::Heif:
         result.Picture = gfx::LoadHeifProfiled(FileName, color, colors);
         break;
-    case TFormat::Tiff:
+    case gfx::PictureFormat::Tiff:
         result.Picture = gfx::LoadTiffProfiled(FileName, color, colors);
         break;
-    case TFormat::None: {
-        std::string ext = Extension(FileName);
-        std::string shown = ext.empty() ? ext : ext.substr(1);
-        throw std::runtime_error("Unknown picture file extension (." + shown + ")");
-    }
     }
     return result;
 }

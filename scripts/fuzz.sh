@@ -9,7 +9,7 @@
 # build-fuzz/corpus/<name> and used by the next run. An input that crashes, leaks, trips a
 # sanitizer or hangs is saved in build-fuzz/artifacts/<name>/ and the script fails; make it a
 # fixture of the ordinary test suite when mending the fault. A summary line per target tells
-# executions, coverage (edges) and features.
+# executions, coverage (edges) and features. WERROR=ON makes compiler warnings errors.
 #
 # FUZZ_CORPUS_DIR keeps the learnt corpora elsewhere (one folder per target), so that long runs
 # add up across builds and work trees; FUZZ_MAX_RUNS ends a target after that many executions
@@ -27,7 +27,8 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER="$CLANG" -DCMAKE_CXX_COMPILER="$CLANGXX" \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DIMAGESAVER_SANITIZE=address,undefined -DIMAGESAVER_FUZZ=ON \
-  -DIMAGESAVER_TESTS=OFF -DIMAGESAVER_BENCH=OFF >/dev/null
+  -DIMAGESAVER_TESTS=OFF -DIMAGESAVER_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR="${WERROR:-OFF}" \
+  >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target fuzz_all
 
 TARGETS=("$@")

@@ -3,7 +3,7 @@
 # runs them under Wine in a fresh, private Wine prefix (no display needed), then checks that
 # the Windows program draws and dumps exactly what the Linux one does. Skips with one line
 # when the cross compiler or Wine is missing. LINUX_BUILD_DIR names the Linux build to compare
-# with (default build/).
+# with (default build/). WERROR=ON makes compiler warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for tool in x86_64-w64-mingw32-g++-posix wine winepath; do
@@ -23,7 +23,8 @@ if [ -f "$BUILD/CMakeCache.txt" ] &&
   rm -f "$BUILD/CMakeCache.txt"
 fi
 cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
-  -DIMAGESAVER_WIN_DEPS="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DIMAGESAVER_BENCH=OFF >/dev/null
+  -DIMAGESAVER_WIN_DEPS="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DIMAGESAVER_BENCH=OFF \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR="${WERROR:-OFF}" >/dev/null
 cmake --build "$BUILD" -j"${JOBS:-$(nproc)}"
 BUILT=$(date +%s)
 

@@ -1,5 +1,6 @@
 #include "settings/ExtraSettings.h"
 
+#include "gfx/Codecs.h"
 #include "platform/IniFile.h"
 #include "settings/SaverSetting.h"
 
@@ -31,10 +32,11 @@ const std::vector<TExtraField>& ExtraFields() {
     return fields;
 }
 
-std::vector<const char*> PictureFolderMasks() {
-    std::vector<const char*> masks = {"*.jpg", "*.gif", "*.bmp"};
-    if (ExtraSetting.MoreFormats)
-        masks.insert(masks.end(), {"*.png", "*.webp", "*.heic", "*.heif", "*.tif", "*.tiff"});
+std::vector<std::string> PictureFolderMasks() {
+    std::vector<std::string> masks;
+    for (const gfx::PictureExtension& row : gfx::PictureExtensions)
+        if (row.InFolders && (!row.MoreFormats || ExtraSetting.MoreFormats))
+            masks.push_back(std::string("*") + row.Extension);
     return masks;
 }
 

@@ -5,6 +5,7 @@
 // existing saver shows is off unless its key turns it on.
 
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -57,7 +58,7 @@ struct TExtraField {
 const std::vector<TExtraField>& ExtraFields();
 
 // The file masks a picture folder is searched with.
-std::vector<const char*> PictureFolderMasks();
+std::vector<std::string> PictureFolderMasks();
 
 // From the settings file; a missing or unparsable key takes its default.
 void LoadExtraSettings();

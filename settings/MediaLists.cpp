@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 namespace settings {
 
@@ -28,9 +29,9 @@ std::string FoldName(std::string_view name) {
 }
 
 // The extensions of masks of the form "*.ext", case-folded, with their dot.
-std::vector<std::string> MaskExtensions(const std::vector<const char*>& masks) {
+template <class Mask> std::vector<std::string> MaskExtensions(const std::vector<Mask>& masks) {
     std::vector<std::string> extensions;
-    for (const char* mask : masks)
+    for (const Mask& mask : masks)
         extensions.push_back(FoldName(std::string_view(mask).substr(1)));
     return extensions;
 }
@@ -71,11 +72,11 @@ std::string FolderPart(const std::string& path) {
 // again, and only in the folders such paths lie in.
 class TFolderWalk {
 public:
-    // earlier: the case-folded paths the list held before, whose files are not added again;
-    // null for none.
-    TFolderWalk(const std::vector<const char*>& masks, TStringList& list,
+    // extensions: case-folded, with their dot. earlier: the case-folded paths the list held
+    // before, whose files are not added again; null for none.
+    TFolderWalk(std::vector<std::string> extensions, TStringList& list,
                 const std::unordered_set<std::string>* earlier)
-        : FExtensions(MaskExtensions(masks)), FList(list), FEarlier(earlier) {
+        : FExtensions(std::move(extensions)), FList(list), FEarlier(earlier) {
         if (FEarlier)
             for (const std::string& path : *FEarlier)
                 FEarlierFolders.insert(ToNativePath(FolderPart(path)));
@@ -222,7 +223,8 @@ void AddPictureFolder(const std::string& folder, TStringList& list) {
     for (const std::string& entry : list)
         present.insert(platform::FoldCase(entry));
     TStringList names;
-    for (const char* mask : PictureFolderMasks()) {
+    const std::vector<std::string> masks = PictureFolderMasks();
+    for (const std::string& mask : masks) {
         ListFilesByMask(dir, mask, names, true);
         for (const std::string& name : names) {
             std::string path = dir + name;
@@ -232,7 +234,7 @@ void AddPictureFolder(const std::string& folder, TStringList& list) {
     }
     // The folder's own files keep the order above; only what lies below it is new.
     if (ExtraSetting.IncludeSubfolders)
-        TFolderWalk(PictureFolderMasks(), list, &present).Walk(ToNativePath(dir), false, true);
+        TFolderWalk(MaskExtensions(masks), list, &present).Walk(ToNativePath(dir), false, true);
 }
 
 void AddShortcutFolder(const std::string& folder, TStringList& list) {
@@ -264,7 +266,7 @@ void AddMusicFolder(const std::string& folder, TStringList& list) {
     if (!DirectoryExists(folder))
         return;
     // A play list may name a file twice on purpose: no test for duplicates here.
-    TFolderWalk(MusicFolderMasks(), list, nullptr)
+    TFolderWalk(MaskExtensions(MusicFolderMasks()), list, nullptr)
         .Walk(ToNativePath(IncludeTrailingPathDelimiter(folder)), true,
               ExtraSetting.IncludeSubfolders);
 }

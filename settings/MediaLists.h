@@ -23,9 +23,9 @@ bool ResolveMediaPath(std::string& path);
 // Appends the used entries of one section to list: picture folders expanded when list is the
 // picture list, web folders expanded when it is the web list.
 void LoadMediaSection(const std::string& section, TStringList& list);
-// Appends the ".jpg", then ".gif", then ".bmp" files of folder, skipping any path the list
-// already holds without regard to case. With IncludeSubfolders the subfolders follow, each
-// with its picture files in name order and then its own subfolders.
+// Appends the files of folder mask by mask (".jpg", then ".gif", then ".bmp", ...), skipping
+// any path the list already holds without regard to case. With IncludeSubfolders the subfolders
+// follow, each with its picture files in name order and then its own subfolders.
 void AddPictureFolder(const std::string& folder, TStringList& list);
 // Appends the address of every internet shortcut (".url") in folder that has one.
 void AddShortcutFolder(const std::string& folder, TStringList& list);

@@ -31,6 +31,13 @@ struct TRule {
 };
 constexpr TRule Rules[] = {{true, true}, {true, false}, {false, false}};
 
+// The first tick when no picture is being prepared ahead: time for the window to open and be
+// painted before the first picture's decoding holds the thread.
+constexpr uint32_t FirstTickDelayMs = 100;
+// How often the first tick looks whether the picture prepared ahead is ready; short, since
+// the show starts the moment it is.
+constexpr uint32_t FirstPicturePollMs = 5;
+
 const settings::TStringList& Pictures() {
     static const settings::TStringList none;
     const auto& list = settings::SaverSetting.PictureList;
@@ -61,7 +68,7 @@ TRunSkivoscreen::TRunSkivoscreen(TShowForm* owner, bool preview) : Preview(previ
         CurrentPicture.clear();
         SequenceIndex = -1;
         ShowTimer.OnTimer = [this](platform::ui::TTimer*) { ShowTimerTick(); };
-        ShowTimer.SetInterval(100);
+        ShowTimer.SetInterval(FirstTickDelayMs);
         ShowTimer.SetEnabled(true);
         MotionTimer.OnTimer = [this](platform::ui::TTimer*) { MotionTimerTick(); };
         MotionTimer.SetInterval(16);
@@ -263,7 +270,7 @@ void TRunSkivoscreen::PrepareFirstPicture() {
     if (FPlannedIndex < 0)
         return;
     FFirstPending = true;
-    ShowTimer.SetInterval(5);
+    ShowTimer.SetInterval(FirstPicturePollMs);
     ShowTimer.SetEnabled(true);
 }
 

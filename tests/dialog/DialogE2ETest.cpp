@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Set/OnlyEscKeyExit", "1"},
                 {"Caption/ForceHide", "0"},
                 {"Set/Website", "http://example.org/"}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST_F(DialogE2ETest, CancelLeavesTheFileByteForByte) {
     const std::string text = "; a builder's file\r\n[Set]\r\nImageInterval = 7\r\nOdd key=kept\r\n"
@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                                WebsitePoint, ""},
                       TLinkRow{"OtherSchemeOpensNothing", "Author=Ann\nWebsite=smb://host/share",
                                WebsitePoint, ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // Under a real window manager new windows need not get the keyboard; the dialog asks for it so
 // that Enter still presses OK.
@@ -549,6 +549,6 @@ INSTANTIATE_TEST_SUITE_P(
         // xdg-user-dir answers the home folder for a folder never set; the saver then takes
         // ~/Pictures, which does not exist yet, for the pictures put there later.
         TEntryRow{"ElseOneMadeForPicturesToCome", "", false, "~", "Photos", "Pictures"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 } // namespace

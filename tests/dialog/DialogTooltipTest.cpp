@@ -2,7 +2,7 @@
 // "@" symbol marks read.
 #include <gtest/gtest.h>
 
-#include "dialog/ImageConfigFormPControls.h"
+#include "dialog/Label.h"
 #include "support/XTestSupport.h"
 
 #include <FL/Fl.H>

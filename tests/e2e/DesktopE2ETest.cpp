@@ -181,8 +181,8 @@ std::vector<TWmExitCase> WmCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, E2EWindowManagerExitTest, ::testing::ValuesIn(WmCases()),
-                         [](const auto& info) {
-                             return std::string(info.param.Wm->Name) + "_" + info.param.Row.Name;
+                         [](const auto& test) {
+                             return std::string(test.param.Wm->Name) + "_" + test.param.Row.Name;
                          });
 
 class E2EWindowManagerTest : public TWmFixture,
@@ -268,7 +268,7 @@ TEST_P(E2EWindowManagerTest, TakesTheInputOnceAnotherClientLetsGo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, E2EWindowManagerTest, ::testing::Values(&Openbox, &Xfwm4),
-                         [](const auto& info) { return std::string(info.param->Name); });
+                         [](const auto& test) { return std::string(test.param->Name); });
 
 // --- Leaving the desktop as it was ------------------------------------------------------------
 

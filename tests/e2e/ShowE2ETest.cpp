@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "key b"},
         TExitRow{"KeysOffLeavesClicks", "KeyboardPress=0", {"key a", "key Escape"}, "click 1"},
         TExitRow{"ClicksOffLeavesKeys", "MousePress=0", {"click 1", "click 3"}, "key a"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // Moves of the pointer along a row, each given time to arrive as an event of its own: moves
 // that reach a busy program together may come to it as one.

@@ -65,9 +65,9 @@ Bytes Cmyk() {
             const double k = 1 - 0.9 * ink[3];
             double rgb[3] = {(1 - 0.95 * ink[0]) * k, (1 - 0.9 * ink[1]) * k,
                              (1 - 0.85 * ink[2]) * k};
-            cmsCIELab lab;
-            cmsDoTransform(cargo, rgb, &lab, 1);
-            cmsFloat2LabEncoded(out, &lab);
+            cmsCIELab sample;
+            cmsDoTransform(cargo, rgb, &sample, 1);
+            cmsFloat2LabEncoded(out, &sample);
             return TRUE;
         },
         toLab, 0);

@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCaptionCase{"PathAndExtensionNeedTheName", "/p/cat.jpg", false, true, true, true,
                      "Only this", "Only this"},
         TCaptionCase{"NothingIncluded", "/p/cat.jpg", false, false, false, false, "x", ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST_F(DriverTest, NoCaptionWhenHiddenOffOrInThePreview) {
     settings::TSaverSetting& s = settings::SaverSetting;

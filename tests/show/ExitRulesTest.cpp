@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         TExitRow{"NoKeysKey", NoKeys, WM_KEYDOWN, 'A', false, false},
         TExitRow{"NoKeysEscape", NoKeys, WM_KEYDOWN, VK_ESCAPE, false, false},
         TExitRow{"NoClicksLeft", NoClicks, WM_LBUTTONDOWN, 0, false, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST_F(ExitRulesTest, SeventhMoveSinceTheLastResetMakesTheAttempt) {
     Open({true, true, true, false, false});

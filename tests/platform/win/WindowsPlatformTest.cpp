@@ -208,8 +208,9 @@ TEST(WindowsLocale, DatesTakeTheUsersShortFormat) {
 TEST(WindowsDataFolder, TheBuildersFolderUnderProgramFiles) {
     const std::wstring professional = L"C:\\Program Files\\2skivo\\Screensaver Pro";
     const bool existed = GetFileAttributesW(professional.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (!existed)
+    if (!existed) {
         EXPECT_EQ(DefaultDataFolder(), "C:/Program Files/2skivo/Screensaver/");
+    }
     CreateDirectoryW(L"C:\\Program Files\\2skivo", nullptr);
     ASSERT_TRUE(CreateDirectoryW(professional.c_str(), nullptr) || existed);
     EXPECT_EQ(DefaultDataFolder(), "C:/Program Files/2skivo/Screensaver Pro/");
