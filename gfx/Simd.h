@@ -4,9 +4,8 @@
 // has, less those named in the environment variable IMAGESAVER_DISABLE (a list separated by
 // commas or spaces, e.g. "ssse3,avx2,avx512"), so that tests can run the plain paths on any
 // machine. Simd.cpp alone asks the processor; a test holds every other source file to that. The
-// code of a set lives in files of its own named after it (DrawSsse3.cpp,
-// picture/PixelOpsAvx2.cpp, ...), except the screen's widening to four-byte pixels, whose SSSE3
-// loop sits beside its plain form in PixelFormat.cpp.
+// code of a set lives in files of its own named after it (DrawSsse3.cpp, PixelFormatSsse3.cpp,
+// picture/PixelOpsAvx2.cpp, ...).
 
 #include <string_view>
 
