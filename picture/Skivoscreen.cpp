@@ -401,7 +401,7 @@ void TCustomSkivoscreen::ComposeDirty() {
         Compose();
 }
 
-void TCustomSkivoscreen::PaintHandler() {
+void TCustomSkivoscreen::PaintHandler(const gfx::Rect& needed) {
     if (FPainting || !platform::IsMainThread())
         return;
     const gfx::Rect dirty = FDirty.Intersect(ClientRect());
@@ -415,10 +415,13 @@ void TCustomSkivoscreen::PaintHandler() {
         throw;
     }
     FPainting = false;
-    // A PaintBuffer composed afresh is new everywhere; the frame itself only where marked.
+    // A PaintBuffer composed afresh is new everywhere. Otherwise the marked area is what
+    // changed, but the window may need more: a first paint or an expose of a window whose
+    // frames so far went out straight from the frame covers parts nothing marked.
     const bool whole = dirty.IsEmpty() || (FPainted == &PaintBuffer && unsized);
     if (FHost)
-        FHost->Present(*FPainted, whole ? ClientRect() : dirty);
+        FHost->Present(*FPainted,
+                       whole ? ClientRect() : dirty.Unite(needed.Intersect(ClientRect())));
 }
 
 } // namespace pic

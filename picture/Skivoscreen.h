@@ -138,9 +138,11 @@ public:
     void Refresh();
     // The host's paint request: ignored while Painting or off the main thread; otherwise
     // composes the marked area of PaintBuffer and presents it, or presents ScreenBitmap
-    // itself when it is the whole frame (the whole client area when nothing was marked: the
-    // host then repaints for reasons of its own, such as an expose).
-    void PaintHandler();
+    // itself when it is the whole frame. What goes to the host is the marked area and the
+    // part of needed (client coordinates) the host asks for, such as an exposed area; the
+    // whole client area when nothing was marked (the host then repaints for reasons of its
+    // own) or when PaintBuffer was composed afresh.
+    void PaintHandler(const gfx::Rect& needed = {});
     void MouseEnter();
     void MouseLeave();
     bool Destroying() const { return FDestroying; }

@@ -43,9 +43,12 @@ void TShowForm::Paint(const gfx::Rect& area) {
     });
     if (!covered)
         FillRect(area, Color);
-    for (auto& site : FSites)
-        if (!area.Intersect(ControlBounds(*site->Control)).IsEmpty())
-            site->Control->PaintHandler();
+    for (auto& site : FSites) {
+        const gfx::Rect bounds = ControlBounds(*site->Control);
+        const gfx::Rect part = area.Intersect(bounds);
+        if (!part.IsEmpty())
+            site->Control->PaintHandler(part.Offset(-bounds.Left, -bounds.Top));
+    }
 }
 
 void TShowForm::Resized() {

@@ -312,8 +312,12 @@ public:
     TCustomSkivoscreen* Control = nullptr;
     gfx::Bitmap Screen{W, H, 0};
     int Presents = 0, FromFrame = 0; // presents, and those straight from ScreenBitmap
+    bool Painting = true;            // off: paint requests wait, as behind a busy window
     void InvalidateArea(const gfx::Rect&) override {}
-    void UpdateNow() override { Control->PaintHandler(); }
+    void UpdateNow() override {
+        if (Painting)
+            Control->PaintHandler();
+    }
     void Present(const gfx::Bitmap& buffer, const gfx::Rect& area) override {
         ++Presents;
         FromFrame += &buffer == &Control->ScreenBitmap;
@@ -387,6 +391,42 @@ TEST(TransitionPresent, WindowShowsWhatTheControlComposes) {
         ASSERT_EQ(oldStorage.size(), 3u);
         EXPECT_EQ(oldStorage[1], oldStorage[0]);
         EXPECT_EQ(oldStorage[2], oldStorage[0]);
+        shown.SetHost(nullptr);
+    }
+}
+
+// The window asks for more than the control marked (a first paint, an expose): it gets all
+// of it, whether the frame goes out as it is or composed.
+TEST(TransitionPresent, AnExposedWindowGetsAllItAsks) {
+    platform::SetMainThread();
+    for (int inset : {0, 6}) { // the frame itself, or a picture in the middle of the control
+        SCOPED_TRACE(inset);
+        TReadableControl shown;
+        TScreenHost host;
+        host.Control = &shown;
+        shown.SetHost(&host);
+        shown.SetAutoSize(false);
+        shown.SetBounds(0, 0, W, H);
+        shown.SetCenter(true);
+        shown.Threaded = false;
+        shown.Delay = 0;
+        shown.Picture().SetBitmap(testpics::Pattern(W - inset, H - inset, 1));
+        shown.Refresh();
+        shown.Style = 1; // a wipe: each step marks a strip
+        shown.Picture().SetBitmap(testpics::Pattern(W - inset, H - inset, 2));
+        shown.SetManual(true);
+        shown.StartTransition();
+        shown.SetProgress(10);
+        // The window lost what it showed (to a colour the control never draws); the next paint
+        // comes with a strip marked.
+        host.Screen = gfx::Bitmap(W, H, gfx::RGB(1, 2, 3));
+        host.Painting = false;
+        shown.SetProgress(20);
+        host.Painting = true;
+        shown.PaintHandler({0, 0, W, H});
+        shown.ComposeDirty();
+        EXPECT_EQ(host.Screen, shown.PaintBuffer);
+        shown.StopTransition();
         shown.SetHost(nullptr);
     }
 }
