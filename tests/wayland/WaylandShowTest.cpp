@@ -96,6 +96,132 @@ TEST_F(WaylandShowTest, TerminationSignalEndsTheShowWithZero) {
     EXPECT_EQ(show->WaitExit(), 0);
 }
 
+// The pointer through a virtual pointer device of the test's own: the same exit rules as on
+// X11, small moves tolerated as there (six in two seconds).
+struct TPointerInput {
+    const char* Name;
+    std::function<bool(const TSway&)> Send;
+};
+
+// Moves of the pointer, one motion each: back and forth by a step, or on along a row.
+TPointerInput Moves(const char* name, int count, int step, bool backAndForth) {
+    return {name, [=](const TSway& sway) {
+                for (int i = 0; i < count; ++i)
+                    if (!sway.MovePointer(101 + step * (backAndForth ? i % 2 : i), 361))
+                        return false;
+                return true;
+            }};
+}
+
+TPointerInput Click(const char* name, uint32_t button) {
+    return {name, [=](const TSway& sway) { return sway.Click(button); }};
+}
+
+TPointerInput Key(const char* name, const std::string& wtypeArgs) {
+    return {name, [=](const TSway& sway) { return sway.Key(wtypeArgs); }};
+}
+
+const TPointerInput Jiggle = Moves("six small moves", 6, 2, true);
+const TPointerInput LongMove = Moves("a long movement", 30, 20, false);
+const TPointerInput LeftClick = Click("left click", BTN_LEFT);
+const TPointerInput MiddleClick = Click("middle click", BTN_MIDDLE);
+const TPointerInput RightClick = Click("right click", BTN_RIGHT);
+
+// Inputs that must leave the show running, then the one that ends it.
+struct TPointerRow {
+    const char* Name;
+    const char* Settings;
+    std::vector<TPointerInput> Ignored;
+    TPointerInput Ends;
+};
+
+void PrintTo(const TPointerRow& r, std::ostream* os) {
+    *os << r.Name;
+}
+
+class WaylandPointerTest : public WaylandShowTest,
+                           public ::testing::WithParamInterface<TPointerRow> {
+protected:
+    void SetUp() override {
+        WaylandShowTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (std::string problem = Sway.AddPointer(); !problem.empty())
+            GTEST_SKIP() << problem;
+    }
+};
+
+TEST_P(WaylandPointerTest, EndsOnExactlyThePointerInputItsSettingsName) {
+    const TPointerRow& row = GetParam();
+    WriteSettings(row.Settings);
+    auto show = StartShow();
+    for (const TPointerInput& input : row.Ignored) {
+        ASSERT_TRUE(input.Send(Sway)) << input.Name;
+        Settle();
+        ASSERT_TRUE(show->Running()) << "ended on: " << input.Name;
+    }
+    ASSERT_TRUE(row.Ends.Send(Sway)) << row.Ends.Name;
+    EXPECT_EQ(show->WaitExit(), 0) << "did not end on: " << row.Ends.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WaylandPointerTest,
+    ::testing::Values(
+        // By default a left or right click ends the show; moving does not, nor does the
+        // middle button.
+        TPointerRow{"LeftClickByDefault", "", {LongMove, MiddleClick}, LeftClick},
+        TPointerRow{"RightClickByDefault", "", {}, RightClick},
+        TPointerRow{"MovingEndsWhereAskedButNotAJiggle", "MouseMove=1", {Jiggle}, LongMove},
+        TPointerRow{"ClicksOffLeaveKeys", "MousePress=0", {LeftClick, RightClick}, Key("a", "a")},
+        TPointerRow{"EscapeOnly",
+                    "OnlyEscKeyExit=1\nMouseMove=1",
+                    {LeftClick, RightClick, LongMove},
+                    Key("Escape", "-k Escape")},
+        TPointerRow{"ShowCursorIgnoresThePointer",
+                    "ShowCursor=1\nKeyboardPress=0\nMouseMove=1",
+                    {LeftClick, RightClick, LongMove},
+                    Key("b", "b")}),
+    [](const auto& test) { return std::string(test.param.Name); });
+
+// No cursor over the show, whether the pointer was there when it started or came in the
+// middle of it (a mouse plugged in).
+class WaylandCursorTest : public WaylandShowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaylandCursorTest, NoCursorOverTheShow) {
+    const bool pointerFirst = GetParam();
+    WriteSettings("");
+    auto picture = [&] {
+        return Shows(Sway.Grab(true), Picture, (OutputW - Picture.Width()) / 2,
+                     (OutputH - Picture.Height()) / 2);
+    };
+    std::unique_ptr<TProcess> show;
+    if (!pointerFirst)
+        show = StartShow();
+    if (std::string problem = Sway.AddPointer(); !problem.empty())
+        GTEST_SKIP() << problem;
+    ASSERT_TRUE(Sway.MovePointer(OutputW / 2, OutputH / 2));
+    if (pointerFirst) {
+        // The cursor itself can be seen over the desktop: a grab would show it.
+        gfx::Bitmap before = Sway.Grab(true);
+        ASSERT_TRUE(Sway.MovePointer(OutputW / 2 + 40, OutputH / 2));
+        ASSERT_NE(Sway.Grab(true), before) << "no cursor to see in a grab";
+        show = std::make_unique<TProcess>(std::vector<std::string>{Saver.Program(), "/s"},
+                                          Sway.Env(Saver));
+    }
+    // Over the middle of the picture, moving.
+    for (int x : {OutputW / 2 - 20, OutputW / 2})
+        ASSERT_TRUE(Sway.MovePointer(x, OutputH / 2));
+    EXPECT_TRUE(WaitFor(picture)) << "the cursor shows over the picture";
+    ASSERT_TRUE(Sway.Click(BTN_LEFT));
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+std::string PointerWhen(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "ThereFirst" : "AddedDuringTheShow";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, WaylandCursorTest, ::testing::Values(true, false), PointerWhen);
+
 // Two outputs side by side, each 1280 x 720; pictures twice as wide as high, so a picture
 // fitted to one output leaves bars above and below, and one fitted to both leaves bars left
 // and right.
