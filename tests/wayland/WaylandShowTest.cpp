@@ -121,6 +121,16 @@ TPointerInput Key(const char* name, const std::string& wtypeArgs) {
     return {name, [=](const TSway& sway) { return sway.Key(wtypeArgs); }};
 }
 
+// A fine mouse's tremor: one move onto a pixel, then motions of a quarter pixel back and forth
+// that never leave it, which X never reports as moves.
+const TPointerInput Tremor = {"a tremor within a pixel", [](const TSway& sway) {
+                                  if (!sway.MovePointer(101, 361))
+                                      return false;
+                                  for (int i = 0; i < 20; ++i)
+                                      if (!sway.NudgePointer(i % 2 ? -0.25 : 0.25, 0))
+                                          return false;
+                                  return true;
+                              }};
 const TPointerInput Jiggle = Moves("six small moves", 6, 2, true);
 const TPointerInput LongMove = Moves("a long movement", 30, 20, false);
 const TPointerInput LeftClick = Click("left click", BTN_LEFT);
@@ -172,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         TPointerRow{"LeftClickByDefault", "", {LongMove, MiddleClick}, LeftClick},
         TPointerRow{"RightClickByDefault", "", {}, RightClick},
         TPointerRow{"MovingEndsWhereAskedButNotAJiggle", "MouseMove=1", {Jiggle}, LongMove},
+        TPointerRow{"TremorWithinAPixelIsNoMove", "MouseMove=1", {Tremor}, LongMove},
         TPointerRow{"ClicksOffLeaveKeys", "MousePress=0", {LeftClick, RightClick}, Key("a", "a")},
         TPointerRow{"EscapeOnly",
                     "OnlyEscKeyExit=1\nMouseMove=1",

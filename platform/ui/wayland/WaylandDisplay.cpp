@@ -232,7 +232,13 @@ void PointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {
 }
 
 void PointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy) {
+    const int lastX = Input.PointerX, lastY = Input.PointerY;
     SetPointerPosition(sx, sy);
+    // A fine mouse reports fractions of a pixel; X reports a move only once the pointer is on
+    // another pixel, and the exit rules' tolerance of small moves counts moves, so a hand
+    // resting on the mouse must not end the show here sooner than there.
+    if (Input.PointerX == lastX && Input.PointerY == lastY)
+        return;
     TInputEvent e;
     e.Event = FL_MOVE;
     e.X = Input.PointerX;
