@@ -245,8 +245,9 @@ protected:
         gfx::SaveBmp(gfx::Bitmap(2000, 1000, Green), Saver.Path("green.bmp"));
     }
 
-    std::unique_ptr<TProcess> StartShow(const std::string& extra) {
-        Saver.WriteSettings("[Set]\nImageInterval=60\nEffectSpeed=1\nRandomImage=0\nPlayMusic=0\n"
+    std::unique_ptr<TProcess> StartShow(const std::string& extra, const std::string& set = "") {
+        Saver.WriteSettings("[Set]\n" + set +
+                            "ImageInterval=60\nEffectSpeed=1\nRandomImage=0\nPlayMusic=0\n"
                             "[Caption]\nPosition=0\n" +
                             OnlyEffects({}) + "[Pictures]\n" + Saver.Path("red.bmp") + "=1\n" +
                             Saver.Path("green.bmp") + "=1\n" + extra);
@@ -299,6 +300,23 @@ TEST_F(WaylandOutputsTest, SpanningSettingShowsOnePictureAcrossBoth) {
         EXPECT_EQ(screen.Pixel(x, y), 0u) << x << "," << y;
     ASSERT_TRUE(Sway.Key("a"));
     EXPECT_EQ(show->WaitExit(), 0);
+}
+
+// On X11 one window covers both outputs and a move from one onto the other is a move in it;
+// here each output has a surface of its own, and the compositor tells of such a move only as
+// leaving one and entering the other.
+TEST_F(WaylandOutputsTest, MovesFromOneOutputOntoTheOtherCountAsMoves) {
+    if (std::string problem = Sway.AddPointer(); !problem.empty())
+        GTEST_SKIP() << problem;
+    ASSERT_TRUE(Sway.MovePointer(OutputW - 10, OutputH / 2));
+    auto show = StartShow("", "MouseMove=1\n");
+    ASSERT_TRUE(WaitFor([&] { return Sway.Grab().Pixel(OutputW / 2, OutputH / 2) != 0u; }))
+        << "the picture never showed";
+    // Each across the seam: more than the six tolerated within the two seconds the count
+    // lasts, however the moves fall against it.
+    for (int i = 0; i < 20 && show->Running(); ++i)
+        ASSERT_TRUE(Sway.MovePointer(OutputW + (i % 2 ? -10 : 10), OutputH / 2));
+    EXPECT_EQ(show->WaitExit(), 0) << "did not end on moves across the seam";
 }
 
 // Where the compositor has no layer shell the show is a full-screen toplevel: it asks for full
