@@ -1,7 +1,9 @@
 #pragma once
 // Private compositors for the Wayland tests (sway, weston, mutter), each on its headless
 // backend and run as a user of the test's own (sway refuses root). The program under test runs
-// as root and reaches the compositor by the socket's full path.
+// as root and reaches the compositor by the socket's full path. sway's seat has no input
+// devices: keys come from wtype's virtual keyboard, moves and clicks from a virtual pointer the
+// test holds itself.
 // GoogleTest before the X headers, whose macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
 
@@ -90,7 +92,8 @@ public:
         return std::system(("WAYLAND_DISPLAY=" + Socket() + " " + command).c_str()) == 0;
     }
 
-    // The whole layout as the compositor shows it, with the cursor drawn in where asked.
+    // The whole layout as the compositor shows it, with the cursor drawn in where asked (sway's
+    // headless outputs have it in their own pixels as well: it shows in either grab).
     gfx::Bitmap Grab(bool withCursor = false) const {
         std::string png = (FDir / "grab.png").string();
         if (!Run(std::string("grim ") + (withCursor ? "-c " : "") + png))
