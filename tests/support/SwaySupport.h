@@ -1,7 +1,9 @@
 #pragma once
 // Private compositors for the Wayland tests (sway, weston, mutter), each on its headless
 // backend and run as a user of the test's own (sway refuses root). The program under test runs
-// as root and reaches the compositor by the socket's full path.
+// as root and reaches the compositor by the socket's full path. sway's seat has no input
+// devices: keys come from wtype's virtual keyboard, moves and clicks from a virtual pointer the
+// test holds itself.
 // GoogleTest before the X headers, whose macros (None, Bool, ...) would break it.
 #include <gtest/gtest.h>
 
@@ -9,9 +11,15 @@
 #include "support/TempFolder.h"
 #include "support/XTestSupport.h"
 
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
 #include <X11/keysym.h>
+#include <linux/input-event-codes.h>
 #include <pwd.h>
 #include <systemd/sd-bus.h>
+#include <wayland-client.h>
+
+#include <cstring>
 
 namespace waylandtest {
 
@@ -23,7 +31,7 @@ inline constexpr int OutputW = 1280, OutputH = 720;
 
 class TSway {
 public:
-    explicit TSway(int outputs = 1) {
+    explicit TSway(int outputs = 1) : FOutputs(outputs) {
         if (getuid() != 0) {
             FProblem = "needs root to run sway as a user of its own";
             return;
@@ -66,6 +74,7 @@ public:
             FProblem = "sway did not start on the headless backend";
     }
     ~TSway() {
+        FPointer.reset();
         FSway.reset();
         std::error_code ec;
         if (!FDir.empty())
@@ -83,10 +92,11 @@ public:
         return std::system(("WAYLAND_DISPLAY=" + Socket() + " " + command).c_str()) == 0;
     }
 
-    // The whole layout as the compositor shows it.
-    gfx::Bitmap Grab() const {
+    // The whole layout as the compositor shows it, with the cursor drawn in where asked (sway's
+    // headless outputs have it in their own pixels as well: it shows in either grab).
+    gfx::Bitmap Grab(bool withCursor = false) const {
         std::string png = (FDir / "grab.png").string();
-        if (!Run("grim " + png))
+        if (!Run(std::string("grim ") + (withCursor ? "-c " : "") + png))
             return {};
         return gfx::LoadPng(png, 0);
     }
@@ -94,6 +104,44 @@ public:
     // Types with a virtual keyboard; the pause lets the client see the new keyboard before
     // the key comes (a key sent with the keyboard itself can go before the client binds it).
     bool Key(const std::string& wtypeArgs) const { return Run("wtype -s 300 " + wtypeArgs); }
+
+    // A pointer device of the test's own in the seat, which the headless backend leaves
+    // without any: only then does the seat offer its clients a pointer. Best added before the
+    // program starts, which then finds it in the seat at once. Empty when it is there;
+    // otherwise why not.
+    std::string AddPointer() {
+        if (!FPointer)
+            FPointer = std::make_unique<TVirtualPointer>(Socket());
+        return FPointer->Problem;
+    }
+
+    // Moves the pointer to x, y of the layout in one motion.
+    bool MovePointer(int x, int y) const {
+        return FPointer && FPointer->Do([&](zwlr_virtual_pointer_v1* p, uint32_t time) {
+            zwlr_virtual_pointer_v1_motion_absolute(
+                p, time, uint32_t(x), uint32_t(y), uint32_t(OutputW * FOutputs), uint32_t(OutputH));
+        });
+    }
+
+    // Moves the pointer by dx, dy from where it is, in one motion; a fraction of a pixel, as
+    // a fine mouse moves, where asked.
+    bool NudgePointer(double dx, double dy) const {
+        return FPointer && FPointer->Do([&](zwlr_virtual_pointer_v1* p, uint32_t time) {
+            zwlr_virtual_pointer_v1_motion(p, time, wl_fixed_from_double(dx),
+                                           wl_fixed_from_double(dy));
+        });
+    }
+
+    // Presses and releases a button (BTN_LEFT, BTN_MIDDLE, BTN_RIGHT).
+    bool Click(uint32_t button) const {
+        auto send = [&](wl_pointer_button_state state) {
+            return FPointer->Do([&](zwlr_virtual_pointer_v1* p, uint32_t time) {
+                zwlr_virtual_pointer_v1_button(p, time, button, state);
+            });
+        };
+        return FPointer && send(WL_POINTER_BUTTON_STATE_PRESSED) &&
+               send(WL_POINTER_BUTTON_STATE_RELEASED);
+    }
 
     // The environment that makes the program a client of this compositor.
     std::map<std::string, std::string> Env(const xtest::TSaverFolder& saver) const {
@@ -104,9 +152,78 @@ public:
     }
 
 private:
+    // The test's own client of the compositor, holding the virtual pointer for as long as the
+    // test needs it: the device goes with the connection.
+    struct TVirtualPointer {
+        explicit TVirtualPointer(const std::string& socket) {
+            Display = wl_display_connect(socket.c_str());
+            if (!Display) {
+                Problem = "cannot connect to sway to add a pointer";
+                return;
+            }
+            static const wl_registry_listener listener = {
+                [](void* data, wl_registry* r, uint32_t name, const char* iface, uint32_t) {
+                    auto* self = static_cast<TVirtualPointer*>(data);
+                    if (std::strcmp(iface, wl_seat_interface.name) == 0 && !self->Seat)
+                        self->Seat =
+                            static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
+                    else if (std::strcmp(iface, zwlr_virtual_pointer_manager_v1_interface.name) ==
+                             0)
+                        self->Manager =
+                            static_cast<zwlr_virtual_pointer_manager_v1*>(wl_registry_bind(
+                                r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+                },
+                [](void*, wl_registry*, uint32_t) {}};
+            Registry = wl_display_get_registry(Display);
+            wl_registry_add_listener(Registry, &listener, this);
+            if (wl_display_roundtrip(Display) < 0 || !Manager) {
+                Problem = "sway offers no virtual pointer (zwlr_virtual_pointer_manager_v1)";
+                return;
+            }
+            Pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(Manager, Seat);
+            if (wl_display_roundtrip(Display) < 0)
+                Problem = "sway refused the virtual pointer";
+        }
+        ~TVirtualPointer() {
+            if (Pointer)
+                zwlr_virtual_pointer_v1_destroy(Pointer);
+            if (Manager)
+                zwlr_virtual_pointer_manager_v1_destroy(Manager);
+            if (Seat)
+                wl_seat_destroy(Seat);
+            if (Registry)
+                wl_registry_destroy(Registry);
+            if (Display)
+                wl_display_disconnect(Display);
+        }
+        TVirtualPointer(const TVirtualPointer&) = delete;
+        TVirtualPointer& operator=(const TVirtualPointer&) = delete;
+
+        // Sends one frame of pointer events and waits until the compositor has handled it,
+        // so what it sends on to the program has gone out before the test looks.
+        bool Do(const std::function<void(zwlr_virtual_pointer_v1*, uint32_t)>& events) const {
+            if (!Problem.empty())
+                return false;
+            auto now = std::chrono::steady_clock::now().time_since_epoch();
+            events(Pointer,
+                   uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+            zwlr_virtual_pointer_v1_frame(Pointer);
+            return wl_display_roundtrip(Display) >= 0;
+        }
+
+        wl_display* Display = nullptr;
+        wl_registry* Registry = nullptr;
+        wl_seat* Seat = nullptr;
+        zwlr_virtual_pointer_manager_v1* Manager = nullptr;
+        zwlr_virtual_pointer_v1* Pointer = nullptr;
+        std::string Problem;
+    };
+
+    int FOutputs = 1;
     fs::path FDir;
     std::string FProblem;
     std::unique_ptr<xtest::TGroupProcess> FSway;
+    std::unique_ptr<TVirtualPointer> FPointer;
 };
 
 // A private weston on its headless backend, with its desktop shell (no layer shell there), run

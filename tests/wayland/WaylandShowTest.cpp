@@ -96,6 +96,143 @@ TEST_F(WaylandShowTest, TerminationSignalEndsTheShowWithZero) {
     EXPECT_EQ(show->WaitExit(), 0);
 }
 
+// The pointer through a virtual pointer device of the test's own: the same exit rules as on
+// X11, small moves tolerated as there (six in two seconds).
+struct TPointerInput {
+    const char* Name;
+    std::function<bool(const TSway&)> Send;
+};
+
+// Moves of the pointer, one motion each: back and forth by a step, or on along a row.
+TPointerInput Moves(const char* name, int count, int step, bool backAndForth) {
+    return {name, [=](const TSway& sway) {
+                for (int i = 0; i < count; ++i)
+                    if (!sway.MovePointer(101 + step * (backAndForth ? i % 2 : i), 361))
+                        return false;
+                return true;
+            }};
+}
+
+TPointerInput Click(const char* name, uint32_t button) {
+    return {name, [=](const TSway& sway) { return sway.Click(button); }};
+}
+
+TPointerInput Key(const char* name, const std::string& wtypeArgs) {
+    return {name, [=](const TSway& sway) { return sway.Key(wtypeArgs); }};
+}
+
+// A fine mouse's tremor: one move onto a pixel, then motions of a quarter pixel back and forth
+// that never leave it, which X never reports as moves.
+const TPointerInput Tremor = {"a tremor within a pixel", [](const TSway& sway) {
+                                  if (!sway.MovePointer(101, 361))
+                                      return false;
+                                  for (int i = 0; i < 20; ++i)
+                                      if (!sway.NudgePointer(i % 2 ? -0.25 : 0.25, 0))
+                                          return false;
+                                  return true;
+                              }};
+const TPointerInput Jiggle = Moves("six small moves", 6, 2, true);
+const TPointerInput LongMove = Moves("a long movement", 30, 20, false);
+const TPointerInput LeftClick = Click("left click", BTN_LEFT);
+const TPointerInput MiddleClick = Click("middle click", BTN_MIDDLE);
+const TPointerInput RightClick = Click("right click", BTN_RIGHT);
+
+// Inputs that must leave the show running, then the one that ends it.
+struct TPointerRow {
+    const char* Name;
+    const char* Settings;
+    std::vector<TPointerInput> Ignored;
+    TPointerInput Ends;
+};
+
+void PrintTo(const TPointerRow& r, std::ostream* os) {
+    *os << r.Name;
+}
+
+class WaylandPointerTest : public WaylandShowTest,
+                           public ::testing::WithParamInterface<TPointerRow> {
+protected:
+    void SetUp() override {
+        WaylandShowTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (std::string problem = Sway.AddPointer(); !problem.empty())
+            GTEST_SKIP() << problem;
+    }
+};
+
+TEST_P(WaylandPointerTest, EndsOnExactlyThePointerInputItsSettingsName) {
+    const TPointerRow& row = GetParam();
+    WriteSettings(row.Settings);
+    auto show = StartShow();
+    for (const TPointerInput& input : row.Ignored) {
+        ASSERT_TRUE(input.Send(Sway)) << input.Name;
+        Settle();
+        ASSERT_TRUE(show->Running()) << "ended on: " << input.Name;
+    }
+    ASSERT_TRUE(row.Ends.Send(Sway)) << row.Ends.Name;
+    EXPECT_EQ(show->WaitExit(), 0) << "did not end on: " << row.Ends.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WaylandPointerTest,
+    ::testing::Values(
+        // By default a left or right click ends the show; moving does not, nor does the
+        // middle button.
+        TPointerRow{"LeftClickByDefault", "", {LongMove, MiddleClick}, LeftClick},
+        TPointerRow{"RightClickByDefault", "", {}, RightClick},
+        TPointerRow{"MovingEndsWhereAskedButNotAJiggle", "MouseMove=1", {Jiggle}, LongMove},
+        TPointerRow{"TremorWithinAPixelIsNoMove", "MouseMove=1", {Tremor}, LongMove},
+        TPointerRow{"ClicksOffLeaveKeys", "MousePress=0", {LeftClick, RightClick}, Key("a", "a")},
+        TPointerRow{"EscapeOnly",
+                    "OnlyEscKeyExit=1\nMouseMove=1",
+                    {LeftClick, RightClick, LongMove},
+                    Key("Escape", "-k Escape")},
+        TPointerRow{"ShowCursorIgnoresThePointer",
+                    "ShowCursor=1\nKeyboardPress=0\nMouseMove=1",
+                    {LeftClick, RightClick, LongMove},
+                    Key("b", "b")}),
+    [](const auto& test) { return std::string(test.param.Name); });
+
+// No cursor over the show, whether the pointer was there when it started or came in the
+// middle of it (a mouse plugged in).
+class WaylandCursorTest : public WaylandShowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaylandCursorTest, NoCursorOverTheShow) {
+    const bool pointerFirst = GetParam();
+    WriteSettings("");
+    auto picture = [&] {
+        return Shows(Sway.Grab(true), Picture, (OutputW - Picture.Width()) / 2,
+                     (OutputH - Picture.Height()) / 2);
+    };
+    std::unique_ptr<TProcess> show;
+    if (!pointerFirst)
+        show = StartShow();
+    if (std::string problem = Sway.AddPointer(); !problem.empty())
+        GTEST_SKIP() << problem;
+    ASSERT_TRUE(Sway.MovePointer(OutputW / 2, OutputH / 2));
+    if (pointerFirst) {
+        // The cursor itself can be seen over the desktop: a grab would show it.
+        gfx::Bitmap before = Sway.Grab(true);
+        ASSERT_TRUE(Sway.MovePointer(OutputW / 2 + 40, OutputH / 2));
+        ASSERT_NE(Sway.Grab(true), before) << "no cursor to see in a grab";
+        show = std::make_unique<TProcess>(std::vector<std::string>{Saver.Program(), "/s"},
+                                          Sway.Env(Saver));
+    }
+    // Over the middle of the picture, moving.
+    for (int x : {OutputW / 2 - 20, OutputW / 2})
+        ASSERT_TRUE(Sway.MovePointer(x, OutputH / 2));
+    EXPECT_TRUE(WaitFor(picture)) << "the cursor shows over the picture";
+    ASSERT_TRUE(Sway.Click(BTN_LEFT));
+    EXPECT_EQ(show->WaitExit(), 0);
+}
+
+std::string PointerWhen(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "ThereFirst" : "AddedDuringTheShow";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, WaylandCursorTest, ::testing::Values(true, false), PointerWhen);
+
 // Two outputs side by side, each 1280 x 720; pictures twice as wide as high, so a picture
 // fitted to one output leaves bars above and below, and one fitted to both leaves bars left
 // and right.
@@ -108,8 +245,9 @@ protected:
         gfx::SaveBmp(gfx::Bitmap(2000, 1000, Green), Saver.Path("green.bmp"));
     }
 
-    std::unique_ptr<TProcess> StartShow(const std::string& extra) {
-        Saver.WriteSettings("[Set]\nImageInterval=60\nEffectSpeed=1\nRandomImage=0\nPlayMusic=0\n"
+    std::unique_ptr<TProcess> StartShow(const std::string& extra, const std::string& set = "") {
+        Saver.WriteSettings("[Set]\n" + set +
+                            "ImageInterval=60\nEffectSpeed=1\nRandomImage=0\nPlayMusic=0\n"
                             "[Caption]\nPosition=0\n" +
                             OnlyEffects({}) + "[Pictures]\n" + Saver.Path("red.bmp") + "=1\n" +
                             Saver.Path("green.bmp") + "=1\n" + extra);
@@ -162,6 +300,23 @@ TEST_F(WaylandOutputsTest, SpanningSettingShowsOnePictureAcrossBoth) {
         EXPECT_EQ(screen.Pixel(x, y), 0u) << x << "," << y;
     ASSERT_TRUE(Sway.Key("a"));
     EXPECT_EQ(show->WaitExit(), 0);
+}
+
+// On X11 one window covers both outputs and a move from one onto the other is a move in it;
+// here each output has a surface of its own, and the compositor tells of such a move only as
+// leaving one and entering the other.
+TEST_F(WaylandOutputsTest, MovesFromOneOutputOntoTheOtherCountAsMoves) {
+    if (std::string problem = Sway.AddPointer(); !problem.empty())
+        GTEST_SKIP() << problem;
+    ASSERT_TRUE(Sway.MovePointer(OutputW - 10, OutputH / 2));
+    auto show = StartShow("", "MouseMove=1\n");
+    ASSERT_TRUE(WaitFor([&] { return Sway.Grab().Pixel(OutputW / 2, OutputH / 2) != 0u; }))
+        << "the picture never showed";
+    // Each across the seam: more than the six tolerated within the two seconds the count
+    // lasts, however the moves fall against it.
+    for (int i = 0; i < 20 && show->Running(); ++i)
+        ASSERT_TRUE(Sway.MovePointer(OutputW + (i % 2 ? -10 : 10), OutputH / 2));
+    EXPECT_EQ(show->WaitExit(), 0) << "did not end on moves across the seam";
 }
 
 // Where the compositor has no layer shell the show is a full-screen toplevel: it asks for full

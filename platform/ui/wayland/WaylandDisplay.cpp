@@ -145,6 +145,7 @@ struct TInput {
     xkb_state* State = nullptr;
     wl_surface* PointerSurface = nullptr;
     int PointerX = 0, PointerY = 0;
+    bool PointerPlaced = false; // the position is one the pointer had over a surface of ours
 } Input;
 
 void Deliver(const TInputEvent& event) {
@@ -218,10 +219,32 @@ void SetPointerPosition(wl_fixed_t sx, wl_fixed_t sy) {
     Input.PointerY = wl_fixed_to_int(sy) + oy;
 }
 
+// The exit rules' tolerance of small moves counts moves, so they must come as X would report
+// them in the one window that covers every output there.
+void MovePointerTo(wl_fixed_t sx, wl_fixed_t sy) {
+    const int lastX = Input.PointerX, lastY = Input.PointerY;
+    SetPointerPosition(sx, sy);
+    // A fine mouse reports fractions of a pixel; X reports a move only once the pointer is on
+    // another pixel, so a hand resting on the mouse must not end the show here sooner.
+    if (Input.PointerX == lastX && Input.PointerY == lastY)
+        return;
+    TInputEvent e;
+    e.Event = FL_MOVE;
+    e.X = Input.PointerX;
+    e.Y = Input.PointerY;
+    Deliver(e);
+}
+
 void PointerEnter(void*, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t sx,
                   wl_fixed_t sy) {
     Input.PointerSurface = surface;
-    SetPointerPosition(sx, sy);
+    // From one output's surface onto another's is a move, where X has one window; the first
+    // entry, a surface coming up under a still pointer, is none.
+    if (Input.PointerPlaced)
+        MovePointerTo(sx, sy);
+    else
+        SetPointerPosition(sx, sy);
+    Input.PointerPlaced = true;
     // No cursor over the show while the program's cursor count hides it.
     if (!CursorVisible())
         wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
@@ -232,12 +255,7 @@ void PointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {
 }
 
 void PointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy) {
-    SetPointerPosition(sx, sy);
-    TInputEvent e;
-    e.Event = FL_MOVE;
-    e.X = Input.PointerX;
-    e.Y = Input.PointerY;
-    Deliver(e);
+    MovePointerTo(sx, sy);
 }
 
 void PointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
@@ -296,6 +314,8 @@ void SeatCapabilities(void*, wl_seat* seat, uint32_t caps) {
     } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && Input.Pointer) {
         wl_pointer_destroy(Input.Pointer);
         Input.Pointer = nullptr;
+        Input.PointerSurface = nullptr;
+        Input.PointerPlaced = false;
     }
 }
 
