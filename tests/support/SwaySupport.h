@@ -29,34 +29,71 @@ inline constexpr const char* TestUser = "imagesaver-wl";
 // sway's headless outputs, side by side in the order they were made.
 inline constexpr int OutputW = 1280, OutputH = 720;
 
-class TSway {
+// What each private compositor of the tests stands on: root, since compositors refuse to run
+// as root and so run as the test's own user (made when missing); their programs; and a
+// folder of the run's own, with a runtime folder only that user may enter, which goes when
+// the object does (after the derived compositor's processes have ended).
+class TCompositorHome {
 public:
-    explicit TSway(int outputs = 1) : FOutputs(outputs) {
+    TCompositorHome(const std::string& name, const std::string& programs,
+                    const std::string& missing, fs::perms homeExtra = fs::perms::none,
+                    fs::perms runExtra = fs::perms::none) {
         if (getuid() != 0) {
-            FProblem = "needs root to run sway as a user of its own";
+            FProblem = "needs root to run " + name + " as a user of its own";
             return;
         }
-        if (std::system("command -v sway grim wtype >/dev/null 2>&1") != 0) {
-            FProblem = "sway, grim or wtype is not installed";
-            return;
-        }
-        if (!getpwnam(TestUser) &&
-            std::system(
-                (std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
-                 TestUser + " >/dev/null 2>&1")
-                    .c_str()) != 0) {
-            FProblem = std::string("cannot create the user ") + TestUser + " to run sway as";
+        if (std::system(("command -v " + programs + " >/dev/null 2>&1").c_str()) != 0) {
+            FProblem = missing + " not installed";
             return;
         }
         const passwd* user = getpwnam(TestUser);
+        if (!user &&
+            std::system(
+                (std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
+                 TestUser + " >/dev/null 2>&1")
+                    .c_str()) == 0)
+            user = getpwnam(TestUser);
+        if (!user) {
+            FProblem =
+                std::string("cannot create the user ") + TestUser + " to run " + name + " as";
+            return;
+        }
+        FUid = user->pw_uid;
+        FGid = user->pw_gid;
         std::random_device rd;
         FDir = fs::temp_directory_path() /
-               ("imagesaver-sway-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+               ("imagesaver-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
         fs::create_directories(FDir / "run");
-        fs::permissions(FDir,
-                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-        chown((FDir / "run").c_str(), user->pw_uid, user->pw_gid);
-        fs::permissions(FDir / "run", fs::perms::owner_all);
+        fs::permissions(FDir, fs::perms::owner_all | fs::perms::group_exec |
+                                  fs::perms::others_exec | homeExtra);
+        chown((FDir / "run").c_str(), FUid, FGid);
+        fs::permissions(FDir / "run", fs::perms::owner_all | runExtra);
+    }
+    ~TCompositorHome() {
+        std::error_code ec;
+        if (!FDir.empty())
+            fs::remove_all(FDir, ec);
+    }
+    TCompositorHome(const TCompositorHome&) = delete;
+    TCompositorHome& operator=(const TCompositorHome&) = delete;
+
+    // Why the compositor cannot run here; empty when it runs.
+    const std::string& Problem() const { return FProblem; }
+    std::string Socket() const { return (FDir / "run" / "wayland-1").string(); }
+
+protected:
+    fs::path FDir;
+    std::string FProblem;
+    uid_t FUid = 0;
+    gid_t FGid = 0;
+};
+
+class TSway : public TCompositorHome {
+public:
+    explicit TSway(int outputs = 1)
+        : TCompositorHome("sway", "sway grim wtype", "sway, grim or wtype is"), FOutputs(outputs) {
+        if (!FProblem.empty())
+            return;
         // No background, bar or idle daemons: only what the test starts draws.
         std::ofstream(FDir / "config") << "# nothing\n";
         fs::permissions(FDir / "config",
@@ -69,23 +106,14 @@ public:
                                                {"WLR_LIBINPUT_NO_DEVICES", "1"},
                                                {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)},
                                                {"HOME", FDir.string()}},
-            user->pw_uid, user->pw_gid);
+            FUid, FGid);
         if (!xtest::WaitFor([&] { return fs::exists(Socket()) && Run("grim - >/dev/null"); }))
             FProblem = "sway did not start on the headless backend";
     }
     ~TSway() {
         FPointer.reset();
         FSway.reset();
-        std::error_code ec;
-        if (!FDir.empty())
-            fs::remove_all(FDir, ec);
     }
-    TSway(const TSway&) = delete;
-    TSway& operator=(const TSway&) = delete;
-
-    // Why sway cannot run here; empty when it runs.
-    const std::string& Problem() const { return FProblem; }
-    std::string Socket() const { return (FDir / "run" / "wayland-1").string(); }
 
     // Runs a client of the compositor as root; true when it ended with 0.
     bool Run(const std::string& command) const {
@@ -220,8 +248,6 @@ private:
     };
 
     int FOutputs = 1;
-    fs::path FDir;
-    std::string FProblem;
     std::unique_ptr<xtest::TGroupProcess> FSway;
     std::unique_ptr<TVirtualPointer> FPointer;
 };
@@ -229,43 +255,18 @@ private:
 // A private weston on its headless backend, with its desktop shell (no layer shell there), run
 // as the test's own user as well. Its debug protocol log shows what a client asks of it: weston
 // has no way to inject keys into a headless seat, nor a screenshot of client content there.
-class TWeston {
+class TWeston : public TCompositorHome {
 public:
-    TWeston() {
-        if (getuid() != 0) {
-            FProblem = "needs root to run weston as a user of its own";
+    TWeston() : TCompositorHome("weston", "weston weston-debug", "weston is") {
+        if (!FProblem.empty())
             return;
-        }
-        if (std::system("command -v weston weston-debug >/dev/null 2>&1") != 0) {
-            FProblem = "weston is not installed";
-            return;
-        }
-        const passwd* user = getpwnam(TestUser);
-        if (!user &&
-            std::system(
-                (std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
-                 TestUser + " >/dev/null 2>&1")
-                    .c_str()) == 0)
-            user = getpwnam(TestUser);
-        if (!user) {
-            FProblem = std::string("cannot create the user ") + TestUser + " to run weston as";
-            return;
-        }
-        std::random_device rd;
-        FDir = fs::temp_directory_path() /
-               ("imagesaver-weston-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-        fs::create_directories(FDir / "run");
-        fs::permissions(FDir,
-                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-        chown((FDir / "run").c_str(), user->pw_uid, user->pw_gid);
-        fs::permissions(FDir / "run", fs::perms::owner_all);
         FWeston = std::make_unique<xtest::TGroupProcess>(
             std::vector<std::string>{"weston", "--backend=headless-backend.so", "--use-pixman",
                                      "--socket=wayland-1", "--width=1024", "--height=768",
                                      "--idle-time=0", "--debug"},
             std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", (FDir / "run").string()},
                                                {"HOME", FDir.string()}},
-            user->pw_uid, user->pw_gid);
+            FUid, FGid);
         if (!xtest::WaitFor([&] { return fs::exists(Socket()); })) {
             FProblem = "weston did not start on the headless backend";
             return;
@@ -278,22 +279,12 @@ public:
     ~TWeston() {
         FLog.reset();
         FWeston.reset();
-        std::error_code ec;
-        if (!FDir.empty())
-            fs::remove_all(FDir, ec);
     }
-    TWeston(const TWeston&) = delete;
-    TWeston& operator=(const TWeston&) = delete;
-
-    const std::string& Problem() const { return FProblem; }
-    std::string Socket() const { return (FDir / "run" / "wayland-1").string(); }
     // The compositor's log of every client's requests and events so far.
     std::string ProtocolLog() const { return testsupport::ReadFile((FDir / "proto.log").string()); }
     void Kill() { FWeston.reset(); }
 
 private:
-    fs::path FDir;
-    std::string FProblem;
     std::unique_ptr<xtest::TGroupProcess> FWeston;
     std::unique_ptr<xtest::TProcess> FLog;
 };
@@ -304,36 +295,13 @@ private:
 // keyboard: keys go in through a remote desktop session, whose virtual keyboard stays for the
 // object's life. Nor can a client read the screen; the compositor's log of its protocol
 // traffic shows what a client asked for and drew.
-class TMutter {
+class TMutter : public TCompositorHome {
 public:
-    TMutter() {
-        if (getuid() != 0) {
-            FProblem = "needs root to run mutter as a user of its own";
+    TMutter()
+        : TCompositorHome("mutter", "mutter dbus-run-session", "mutter is", fs::perms::others_read,
+                          fs::perms::others_exec) {
+        if (!FProblem.empty())
             return;
-        }
-        if (std::system("command -v mutter dbus-run-session >/dev/null 2>&1") != 0) {
-            FProblem = "mutter is not installed";
-            return;
-        }
-        const passwd* user = getpwnam(TestUser);
-        if (!user &&
-            std::system(
-                (std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
-                 TestUser + " >/dev/null 2>&1")
-                    .c_str()) == 0)
-            user = getpwnam(TestUser);
-        if (!user) {
-            FProblem = std::string("cannot create the user ") + TestUser + " to run mutter as";
-            return;
-        }
-        std::random_device rd;
-        FDir = fs::temp_directory_path() /
-               ("imagesaver-mutter-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-        fs::create_directories(FDir / "run");
-        fs::permissions(FDir, fs::perms::owner_all | fs::perms::group_exec |
-                                  fs::perms::others_exec | fs::perms::others_read);
-        chown((FDir / "run").c_str(), user->pw_uid, user->pw_gid);
-        fs::permissions(FDir / "run", fs::perms::owner_all | fs::perms::others_exec);
         // A session bus that lets every user connect: the test and the program under test run
         // as root, the session as the test's user.
         std::ofstream(FDir / "bus.conf")
@@ -350,7 +318,7 @@ public:
                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         // The log is made by root first, so the user can only add to it.
         std::ofstream(FDir / "mutter.log").close();
-        chown((FDir / "mutter.log").c_str(), user->pw_uid, user->pw_gid);
+        chown((FDir / "mutter.log").c_str(), FUid, FGid);
         FMutter = std::make_unique<xtest::TGroupProcess>(
             std::vector<std::string>{
                 "sh", "-c",
@@ -362,7 +330,7 @@ public:
             std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", (FDir / "run").string()},
                                                {"HOME", FDir.string()},
                                                {"WAYLAND_DEBUG", "server"}},
-            user->pw_uid, user->pw_gid);
+            FUid, FGid);
         if (!xtest::WaitFor([&] { return fs::exists(Socket()) && Call("GetIdletime"); })) {
             FProblem = "mutter did not start on its headless backend";
             return;
@@ -373,15 +341,7 @@ public:
     ~TMutter() {
         sd_bus_flush_close_unref(FBus);
         FMutter.reset();
-        std::error_code ec;
-        if (!FDir.empty())
-            fs::remove_all(FDir, ec);
     }
-    TMutter(const TMutter&) = delete;
-    TMutter& operator=(const TMutter&) = delete;
-
-    const std::string& Problem() const { return FProblem; }
-    std::string Socket() const { return (FDir / "run" / "wayland-1").string(); }
     std::string BusAddress() const { return "unix:path=" + (FDir / "run" / "bus").string(); }
     // Every request and event between mutter and its clients so far.
     std::string ProtocolLog() const {
@@ -464,8 +424,6 @@ private:
                                   nullptr, nullptr, "ub", keysym, int(pressed)) >= 0;
     }
 
-    fs::path FDir;
-    std::string FProblem;
     std::unique_ptr<xtest::TGroupProcess> FMutter;
     sd_bus* FBus = nullptr;
     std::string FSession;
