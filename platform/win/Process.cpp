@@ -98,26 +98,6 @@ std::string TExitStatus::Describe() const {
     return "ended with code " + std::to_string(Code);
 }
 
-TProcess::~TProcess() {
-    ClosePipes();
-    if (FId != 0)
-        Wait();
-}
-
-TProcess::TProcess(TProcess&& other) noexcept {
-    *this = std::move(other);
-}
-
-TProcess& TProcess::operator=(TProcess&& other) noexcept {
-    std::swap(FId, other.FId);
-    std::swap(FInput, other.FInput);
-    std::swap(FOutput, other.FOutput);
-    std::swap(FHandle, other.FHandle);
-    std::swap(FError, other.FError);
-    std::swap(FInputStream, other.FInputStream);
-    return *this;
-}
-
 bool TProcess::Start(const TProcessOptions& options) {
     FError.clear();
     if (FId != 0 || options.Args.empty()) {
