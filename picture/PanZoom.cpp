@@ -174,8 +174,10 @@ TAcross PlanAcross(const gfx::Bitmap& still, int columns, TPanZoomScratch& scrat
     return plan;
 }
 
-// One source row resampled across, three 8.8 channels per column.
-void Across(const TAcross& plan, const uint8_t* src, uint16_t* __restrict dst) {
+// One source row resampled across, three 8.8 channels per column; next is the row likely to
+// come after it, or null.
+void Across(const TAcross& plan, const uint8_t* src, const uint8_t* next,
+            uint16_t* __restrict dst) {
     const uint32_t* lefts = plan.Lefts;
     const uint32_t* rights = plan.Rights;
     const uint16_t* fxs = plan.Fx;
@@ -184,7 +186,7 @@ void Across(const TAcross& plan, const uint8_t* src, uint16_t* __restrict dst) {
     if (plan.Blocks.Count > 0) {
         int done = 0;
         if (plan.Avx2)
-            done = avx2::PanZoomAcross(src, dst, plan.Blocks);
+            done = avx2::PanZoomAcross(src, next, dst, plan.Blocks);
         if (done < plan.Blocks.Count && plan.Ssse3) {
             ssse3::TAcrossBlocks rest = plan.Blocks;
             rest.Bases += done;
@@ -192,12 +194,14 @@ void Across(const TAcross& plan, const uint8_t* src, uint16_t* __restrict dst) {
             rest.Lefts += size_t(done) * 16;
             rest.Weights += size_t(done) * 16;
             rest.Count -= done;
-            ssse3::PanZoomAcross(src, dst + size_t(done) * ssse3::BlockChannels, rest);
+            ssse3::PanZoomAcross(src, next, dst + size_t(done) * ssse3::BlockChannels, rest);
             done = plan.Blocks.Count;
         }
         // A block may end inside a column: that column is drawn again whole, to the same values.
         i = done * ssse3::BlockChannels / gfx::BytesPerPixel;
     }
+#else
+    (void)next;
 #endif
     for (; i < plan.Wide; ++i) {
         uint32_t l, r;
@@ -254,6 +258,7 @@ void ResampleRows(const gfx::Bitmap& still, const gfx::Rect& a, const TAcross& p
     const uint16_t* fys = scratch.FX.data() + a.Width();
     const size_t rowLen = size_t(a.Width()) * gfx::BytesPerPixel;
     int have0 = -1, have1 = -1;
+    auto below = [&](int y) { return y + 1 < a.Bottom ? still.ScanLine(y + 1) : nullptr; };
     for (int j = first; j < last; ++j) {
         const int y0 = ys[j];
         const int y1 = std::min(y0 + 1, a.Bottom - 1);
@@ -262,7 +267,7 @@ void ResampleRows(const gfx::Bitmap& still, const gfx::Rect& a, const TAcross& p
                 std::swap(row0, row1);
                 std::swap(have0, have1);
             } else {
-                Across(plan, still.ScanLine(y0), row0);
+                Across(plan, still.ScanLine(y0), below(y0), row0);
                 have0 = y0;
             }
         }
@@ -273,7 +278,7 @@ void ResampleRows(const gfx::Bitmap& still, const gfx::Rect& a, const TAcross& p
             continue;
         }
         if (have1 != y1) {
-            Across(plan, still.ScanLine(y1), row1);
+            Across(plan, still.ScanLine(y1), below(y1), row1);
             have1 = y1;
         }
         Down(d, row0, row1, fy, rowLen, plan);

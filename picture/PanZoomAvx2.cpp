@@ -8,13 +8,16 @@ namespace pic::avx2 {
 
 // Two blocks at a time, one in each 128-bit half, with the same arithmetic as the SSSE3 form;
 // an odd last block is left to the caller.
-__attribute__((target("avx2"))) int PanZoomAcross(const uint8_t* src, uint16_t* dst,
+__attribute__((target("avx2"))) int PanZoomAcross(const uint8_t* src, const uint8_t* next,
+                                                  uint16_t* dst,
                                                   const ssse3::TAcrossBlocks& blocks) {
     const __m256i bias = _mm256_set1_epi8(char(0x80));
     const __m256i back = _mm256_set1_epi16(255 * 128);
     int b = 0;
     for (; b + 2 <= blocks.Count; b += 2) {
         const size_t at = size_t(b) * 16;
+        if (next && b % 8 == 0)
+            _mm_prefetch(reinterpret_cast<const char*>(next + blocks.Bases[b]), _MM_HINT_T0);
         const __m256i v = _mm256_inserti128_si256(
             _mm256_castsi128_si256(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + blocks.Bases[b]))),

@@ -31,8 +31,11 @@ struct TAcrossBlocks {
 };
 
 #ifdef PIC_PANZOOM_SSSE3
-// The blocks' channels of one source row src into dst, 8.8 fixed point.
-void PanZoomAcross(const uint8_t* src, uint16_t* dst, const TAcrossBlocks& blocks);
+// The blocks' channels of one source row src into dst, 8.8 fixed point. next is the row to be
+// resampled after this one (null for none): its bytes are asked for on the way, since the
+// processor's own prefetching stops at each page of a row.
+void PanZoomAcross(const uint8_t* src, const uint8_t* next, uint16_t* dst,
+                   const TAcrossBlocks& blocks);
 #endif
 
 } // namespace pic::ssse3
@@ -41,7 +44,8 @@ namespace pic::avx2 {
 
 #ifdef PIC_PANZOOM_SSSE3
 // Returns how many blocks it did: all but an odd last one.
-int PanZoomAcross(const uint8_t* src, uint16_t* dst, const ssse3::TAcrossBlocks& blocks);
+int PanZoomAcross(const uint8_t* src, const uint8_t* next, uint16_t* dst,
+                  const ssse3::TAcrossBlocks& blocks);
 // The leading bytes of an output row from two resampled rows, as PanZoom.cpp's Down does them;
 // returns how many it did. pastCache writes them past the cache, for frames larger than it.
 size_t PanZoomDown(uint8_t* d, const uint16_t* a, const uint16_t* b, uint32_t fy, size_t n,
