@@ -3,6 +3,7 @@
 #include "base/Verify.h"
 #include "gfx/Bands.h"
 #include "gfx/Simd.h"
+#include "picture/PanZoomAvx2.h"
 #include "picture/PanZoomSsse3.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// The AVX2 forms of the pan and zoom's two passes (PanZoomSsse3.h).
-#include "picture/PanZoomSsse3.h"
+#include "picture/PanZoomAvx2.h"
 
 #ifdef PIC_PANZOOM_SSSE3
 #include <immintrin.h>

@@ -1,7 +1,6 @@
 #pragma once
-// The vector parts of the pan and zoom (PanZoom.cpp): the SSSE3 form of the resampling across
-// here, the AVX2 forms of it and of the step down the rows in PanZoomAvx2.cpp. Callers check
-// gfx::UseSsse3() or gfx::UseAvx2() first.
+// The SSSE3 part of the pan and zoom (PanZoom.cpp), and what its AVX2 part (PanZoomAvx2.h)
+// shares with it. Callers check gfx::UseSsse3() first.
 //
 // Across works on blocks of eight output channels (a resampled row is three 16-bit channels a
 // column, so a block may start inside a column). The source bytes of a block's channels lie in
@@ -39,17 +38,3 @@ void PanZoomAcross(const uint8_t* src, const uint8_t* next, uint16_t* dst,
 #endif
 
 } // namespace pic::ssse3
-
-namespace pic::avx2 {
-
-#ifdef PIC_PANZOOM_SSSE3
-// Returns how many blocks it did: all but an odd last one.
-int PanZoomAcross(const uint8_t* src, const uint8_t* next, uint16_t* dst,
-                  const ssse3::TAcrossBlocks& blocks);
-// The leading bytes of an output row from two resampled rows, as PanZoom.cpp's Down does them;
-// returns how many it did. pastCache writes them past the cache, for frames larger than it.
-size_t PanZoomDown(uint8_t* d, const uint16_t* a, const uint16_t* b, uint32_t fy, size_t n,
-                   bool pastCache);
-#endif
-
-} // namespace pic::avx2
