@@ -3,6 +3,7 @@
 #include "base/Verify.h"
 #include "gfx/Bands.h"
 #include "gfx/Simd.h"
+#include "picture/PanZoomAvx2.h"
 #include "picture/PanZoomSsse3.h"
 
 #include <algorithm>
@@ -46,23 +47,6 @@ inline uint64_t Spread(uint32_t v) {
     return (v & 0xFFu) | (uint64_t(v & 0xFF00u) << 8) | (uint64_t(v & 0xFF0000u) << 16);
 }
 
-// One output row from two rows resampled across, weighted fy / 256 toward the lower one. High
-// halves of 16-bit products keep the loop in 16-bit lanes; with fy = 0 the row is exact.
-void Down(uint8_t* __restrict d, const uint16_t* __restrict a, const uint16_t* __restrict b,
-          uint32_t fy, size_t n) {
-    if (fy == 0) {
-        for (size_t k = 0; k < n; ++k)
-            d[k] = uint8_t((a[k] + 128u) >> 8);
-        return;
-    }
-    const uint16_t wa = uint16_t((256 - fy) << 8), wb = uint16_t(fy << 8);
-    for (size_t k = 0; k < n; ++k) {
-        const uint16_t sum =
-            uint16_t(uint16_t((uint32_t(a[k]) * wa) >> 16) + uint16_t((uint32_t(b[k]) * wb) >> 16));
-        d[k] = uint8_t((sum + 128u) >> 8);
-    }
-}
-
 // The part of the still in view at a moment of the motion, in pixels of the still.
 struct TView {
     double X, Y, W, H;
@@ -103,18 +87,21 @@ void MakeSampling(const gfx::Rect& a, const TView& view, TPanZoomScratch& scratc
             r.resize(rowLen + 1);
 }
 
-// How one source row is resampled across into the frame's columns: the first Blocks blocks of
-// four columns by byte shuffles, columns up to Wide by four-byte reads (their right-hand pixel
-// is not the last of the row, so the fourth byte, which belongs to the next pixel and is
-// weighted out, is still inside it), the rest one byte at a time.
+// How one source row is resampled across into the frame's columns: the leading blocks of eight
+// channels by byte shuffles, columns up to Wide by four-byte reads (their right-hand pixel is
+// not the last of the row, so the fourth byte, which belongs to the next pixel and is weighted
+// out, is still inside it), the rest one byte at a time.
 struct TAcross {
     const uint32_t* Lefts;
     const uint32_t* Rights;
     const uint16_t* Fx;
-    int Columns, Wide, Blocks;
-    const uint32_t* BlockBase;
-    const uint8_t* BlockMask;
-    const uint16_t* BlockWeight;
+    int Columns, Wide;
+    ssse3::TAcrossBlocks Blocks;
+    bool Ssse3, Avx2;
+    // Whether the frame's rows are written past the cache: a frame larger than the cache (a 4K
+    // one, with its still beside it) is only pushed out again before the widening or the
+    // screen reads it, while a smaller one is still there when they do.
+    bool PastCache;
 };
 
 int FourByteColumns(const uint32_t* rights, int columns, int stillWidth) {
@@ -124,39 +111,42 @@ int FourByteColumns(const uint32_t* rights, int columns, int stillWidth) {
     return wide;
 }
 
-// The shuffle masks and weights of the leading blocks whose source bytes fit one 16-byte load
-// inside the row; returns how many there are.
+// The tables of the leading blocks whose source bytes fit one 16-byte load inside the row;
+// returns how many there are.
 int MakeBlocks(const uint32_t* lefts, const uint32_t* rights, const uint16_t* fxs, int columns,
                size_t rowBytes, TPanZoomScratch& scratch) {
-    constexpr int n = ssse3::BlockColumns;
-    const size_t most = size_t(columns / n);
+    constexpr int n = ssse3::BlockChannels;
+    const size_t most = size_t(columns) * gfx::BytesPerPixel / n;
     if (scratch.BlockBase.size() < most) {
         scratch.BlockBase.resize(most);
-        scratch.BlockMask.resize(most * ssse3::BlockMaskBytes);
-        scratch.BlockWeight.resize(most * ssse3::BlockWeights);
+        scratch.BlockPairs.resize(most * 16);
+        scratch.BlockLefts.resize(most * 16);
+        scratch.BlockWeights.resize(most * 16);
     }
-    int blocks = 0;
     for (size_t b = 0; b < most; ++b) {
-        const uint32_t base = lefts[b * n];
-        if (base + 16 > rowBytes || rights[b * n + n - 1] + 2 - base >= 16)
-            break;
-        scratch.BlockBase[b] = base;
-        uint8_t* m = scratch.BlockMask.data() + b * ssse3::BlockMaskBytes;
-        uint16_t* w = scratch.BlockWeight.data() + b * ssse3::BlockWeights;
-        for (int j = 0; j < 16; ++j) {
-            const size_t col = b * n + size_t(j / gfx::BytesPerPixel);
-            const bool used = j < n * gfx::BytesPerPixel;
-            m[j] = used ? uint8_t(lefts[col] - base + uint32_t(j % gfx::BytesPerPixel)) : 0x80;
-            m[16 + j] =
-                used ? uint8_t(rights[col] - base + uint32_t(j % gfx::BytesPerPixel)) : 0x80;
-            const uint16_t f = used ? fxs[col] : 0;
-            // Lanes 0-7 of each half, then lanes 8-15: wa, wb, wa, wb.
-            w[(j / 8) * 16 + j % 8] = uint16_t(256 - f);
-            w[(j / 8) * 16 + 8 + j % 8] = f;
+        const uint32_t base = lefts[b * n / gfx::BytesPerPixel];
+        if (base + 16 > rowBytes)
+            return int(b);
+        uint8_t* pairs = scratch.BlockPairs.data() + b * 16;
+        uint8_t* lows = scratch.BlockLefts.data() + b * 16;
+        uint8_t* weights = scratch.BlockWeights.data() + b * 16;
+        for (int j = 0; j < n; ++j) {
+            const size_t channel = b * n + size_t(j);
+            const size_t col = channel / gfx::BytesPerPixel;
+            const uint32_t c = uint32_t(channel % gfx::BytesPerPixel);
+            const uint32_t l = lefts[col] + c - base, r = rights[col] + c - base;
+            if (r >= 16)
+                return int(b);
+            pairs[2 * j] = uint8_t(l);
+            pairs[2 * j + 1] = uint8_t(r);
+            lows[2 * j] = uint8_t(l);
+            lows[2 * j + 1] = 0x80; // a zero high byte
+            weights[2 * j] = uint8_t(255 - fxs[col]);
+            weights[2 * j + 1] = uint8_t(fxs[col]);
         }
-        blocks = int(b) + 1;
+        scratch.BlockBase[b] = base;
     }
-    return blocks;
+    return int(most);
 }
 
 TAcross PlanAcross(const gfx::Bitmap& still, int columns, TPanZoomScratch& scratch) {
@@ -165,35 +155,54 @@ TAcross PlanAcross(const gfx::Bitmap& still, int columns, TPanZoomScratch& scrat
                  scratch.FX.data(),
                  columns,
                  0,
-                 0,
-                 nullptr,
-                 nullptr,
-                 nullptr};
+                 {nullptr, nullptr, nullptr, nullptr, 0},
+                 false,
+                 false,
+                 false};
     plan.Wide = FourByteColumns(plan.Rights, columns, still.Width());
 #ifdef PIC_PANZOOM_SSSE3
-    if (gfx::UseSsse3()) {
-        plan.Blocks = MakeBlocks(plan.Lefts, plan.Rights, plan.Fx, columns,
-                                 size_t(still.Width()) * gfx::BytesPerPixel, scratch);
-        plan.BlockBase = scratch.BlockBase.data();
-        plan.BlockMask = scratch.BlockMask.data();
-        plan.BlockWeight = scratch.BlockWeight.data();
+    plan.Avx2 = gfx::UseAvx2();
+    plan.Ssse3 = gfx::UseSsse3();
+    if (plan.Ssse3 || plan.Avx2) {
+        plan.Blocks.Count = MakeBlocks(plan.Lefts, plan.Rights, plan.Fx, columns,
+                                       size_t(still.Width()) * gfx::BytesPerPixel, scratch);
+        plan.Blocks.Bases = scratch.BlockBase.data();
+        plan.Blocks.Pairs = scratch.BlockPairs.data();
+        plan.Blocks.Lefts = scratch.BlockLefts.data();
+        plan.Blocks.Weights = scratch.BlockWeights.data();
     }
 #endif
     return plan;
 }
 
-// One source row resampled across, three 8.8 channels per column.
-void Across(const TAcross& plan, const uint8_t* src, uint16_t* __restrict dst) {
+// One source row resampled across, three 8.8 channels per column; next is the row likely to
+// come after it, or null.
+void Across(const TAcross& plan, const uint8_t* src, const uint8_t* next,
+            uint16_t* __restrict dst) {
     const uint32_t* lefts = plan.Lefts;
     const uint32_t* rights = plan.Rights;
     const uint16_t* fxs = plan.Fx;
     int i = 0;
 #ifdef PIC_PANZOOM_SSSE3
-    if (plan.Blocks > 0) {
-        ssse3::PanZoomAcross(src, dst, plan.Blocks, plan.BlockBase, plan.BlockMask,
-                             plan.BlockWeight);
-        i = plan.Blocks * ssse3::BlockColumns;
+    if (plan.Blocks.Count > 0) {
+        int done = 0;
+        if (plan.Avx2)
+            done = avx2::PanZoomAcross(src, next, dst, plan.Blocks);
+        if (done < plan.Blocks.Count && plan.Ssse3) {
+            ssse3::TAcrossBlocks rest = plan.Blocks;
+            rest.Bases += done;
+            rest.Pairs += size_t(done) * 16;
+            rest.Lefts += size_t(done) * 16;
+            rest.Weights += size_t(done) * 16;
+            rest.Count -= done;
+            ssse3::PanZoomAcross(src, next, dst + size_t(done) * ssse3::BlockChannels, rest);
+            done = plan.Blocks.Count;
+        }
+        // A block may end inside a column: that column is drawn again whole, to the same values.
+        i = done * ssse3::BlockChannels / gfx::BytesPerPixel;
     }
+#else
+    (void)next;
 #endif
     for (; i < plan.Wide; ++i) {
         uint32_t l, r;
@@ -216,6 +225,30 @@ void Across(const TAcross& plan, const uint8_t* src, uint16_t* __restrict dst) {
     }
 }
 
+// One output row from two rows resampled across, weighted fy / 256 toward the lower one. High
+// halves of 16-bit products keep the loop in 16-bit lanes; with fy = 0 the row is exact.
+void Down(uint8_t* __restrict d, const uint16_t* __restrict a, const uint16_t* __restrict b,
+          uint32_t fy, size_t n, const TAcross& plan) {
+    size_t k = 0;
+#ifdef PIC_PANZOOM_SSSE3
+    if (plan.Avx2)
+        k = avx2::PanZoomDown(d, a, b, fy, n, plan.PastCache);
+#else
+    (void)plan;
+#endif
+    if (fy == 0) {
+        for (; k < n; ++k)
+            d[k] = uint8_t((a[k] + 128u) >> 8);
+        return;
+    }
+    const uint16_t wa = uint16_t((256 - fy) << 8), wb = uint16_t(fy << 8);
+    for (; k < n; ++k) {
+        const uint16_t sum =
+            uint16_t(uint16_t((uint32_t(a[k]) * wa) >> 16) + uint16_t((uint32_t(b[k]) * wb) >> 16));
+        d[k] = uint8_t((sum + 128u) >> 8);
+    }
+}
+
 // The frame's rows first..last-1 inside a, each from its two source rows resampled across
 // into row0 and row1. Across comes first, once per source row: the view is enlarged, so
 // neighbouring output rows mostly share their source rows, and the two last resampled are kept.
@@ -226,6 +259,7 @@ void ResampleRows(const gfx::Bitmap& still, const gfx::Rect& a, const TAcross& p
     const uint16_t* fys = scratch.FX.data() + a.Width();
     const size_t rowLen = size_t(a.Width()) * gfx::BytesPerPixel;
     int have0 = -1, have1 = -1;
+    auto below = [&](int y) { return y + 1 < a.Bottom ? still.ScanLine(y + 1) : nullptr; };
     for (int j = first; j < last; ++j) {
         const int y0 = ys[j];
         const int y1 = std::min(y0 + 1, a.Bottom - 1);
@@ -234,21 +268,21 @@ void ResampleRows(const gfx::Bitmap& still, const gfx::Rect& a, const TAcross& p
                 std::swap(row0, row1);
                 std::swap(have0, have1);
             } else {
-                Across(plan, still.ScanLine(y0), row0);
+                Across(plan, still.ScanLine(y0), below(y0), row0);
                 have0 = y0;
             }
         }
         const uint32_t fy = fys[j];
         uint8_t* d = out.ScanLine(a.Top + j) + size_t(a.Left) * gfx::BytesPerPixel;
         if (fy == 0) {
-            Down(d, row0, row0, 0, rowLen);
+            Down(d, row0, row0, 0, rowLen, plan);
             continue;
         }
         if (have1 != y1) {
-            Across(plan, still.ScanLine(y1), row1);
+            Across(plan, still.ScanLine(y1), below(y1), row1);
             have1 = y1;
         }
-        Down(d, row0, row1, fy, rowLen);
+        Down(d, row0, row1, fy, rowLen, plan);
     }
 }
 
@@ -262,7 +296,8 @@ void ComposePanZoom(const gfx::Bitmap& still, const gfx::Rect& area, const TPanZ
     if (a.IsEmpty())
         return;
     MakeSampling(a, ViewAt(a, motion, progress), scratch);
-    const TAcross plan = PlanAcross(still, a.Width(), scratch);
+    TAcross plan = PlanAcross(still, a.Width(), scratch);
+    plan.PastCache = int64_t(a.Width()) * a.Height() * gfx::BytesPerPixel >= (16 << 20);
     // Each row stands on its own; at 4K one thread alone cannot draw 60 frames a second.
     gfx::InTwoBands(a.Height(), int64_t(a.Width()) * a.Height(), [&](int first, int last) {
         const size_t pair = first == 0 ? 0 : 2;

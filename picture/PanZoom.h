@@ -27,11 +27,10 @@ struct TPanZoomScratch {
     // Source rows already resampled across, 8.8 fixed point: two for each half of the frame's
     // rows, which large frames draw on two threads.
     std::vector<uint16_t> Rows[4];
-    // Per block of four columns, for the byte-shuffling form: where its source bytes start,
+    // Per block of eight channels, for the byte-shuffling forms: where its source bytes start,
     // which of them each channel takes, and their weights.
     std::vector<uint32_t> BlockBase;
-    std::vector<uint8_t> BlockMask;
-    std::vector<uint16_t> BlockWeight;
+    std::vector<uint8_t> BlockPairs, BlockLefts, BlockWeights;
 };
 
 // A motion that drifts toward one of the four corners, chosen from the seed.

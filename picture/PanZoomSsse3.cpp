@@ -1,37 +1,32 @@
 #include "picture/PanZoomSsse3.h"
 
-#include "gfx/Bitmap.h"
-
 #ifdef PIC_PANZOOM_SSSE3
 #include <immintrin.h>
 
-#include <cstddef>
-
 namespace pic::ssse3 {
 
-// One 16-byte load holds both source pixels of all four columns (the view is enlarged, so they
-// lie within five neighbouring pixels).
-__attribute__((target("ssse3"))) void PanZoomAcross(const uint8_t* src, uint16_t* dst, int blocks,
-                                                    const uint32_t* bases, const uint8_t* masks,
-                                                    const uint16_t* weights) {
-    const __m128i zero = _mm_setzero_si128();
-    for (int b = 0; b < blocks; ++b) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bases[b]));
-        const auto* m = reinterpret_cast<const __m128i*>(masks + size_t(b) * BlockMaskBytes);
-        const auto* w = reinterpret_cast<const __m128i*>(weights + size_t(b) * BlockWeights);
-        const __m128i l = _mm_shuffle_epi8(v, _mm_loadu_si128(m));
-        const __m128i r = _mm_shuffle_epi8(v, _mm_loadu_si128(m + 1));
-        // 255 * 256 at most: the 16-bit sums are exact.
-        const __m128i lo =
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), _mm_loadu_si128(w)),
-                          _mm_mullo_epi16(_mm_unpacklo_epi8(r, zero), _mm_loadu_si128(w + 1)));
-        const __m128i hi =
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), _mm_loadu_si128(w + 2)),
-                          _mm_mullo_epi16(_mm_unpackhi_epi8(r, zero), _mm_loadu_si128(w + 3)));
-        // Twelve channels: eight from the low half, four from the high one.
-        uint16_t* out = dst + size_t(b) * BlockColumns * gfx::BytesPerPixel;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lo);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8), hi);
+// The multiply-add takes signed bytes, so the pixels go in less 128 and their weights sum to
+// 255: (255 - f)(l - 128) + f(r - 128) stays within 16 bits, and adding l and 255 * 128 back
+// gives l(256 - f) + r f exactly.
+__attribute__((target("ssse3"))) void PanZoomAcross(const uint8_t* src, const uint8_t* next,
+                                                    uint16_t* dst, const TAcrossBlocks& blocks) {
+    const __m128i bias = _mm_set1_epi8(char(0x80));
+    const __m128i back = _mm_set1_epi16(255 * 128);
+    for (int b = 0; b < blocks.Count; ++b) {
+        const size_t at = size_t(b) * 16;
+        // Eight blocks take about a cache line of the source.
+        if (next && b % 8 == 0)
+            _mm_prefetch(reinterpret_cast<const char*>(next + blocks.Bases[b]), _MM_HINT_T0);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + blocks.Bases[b]));
+        const __m128i pairs =
+            _mm_shuffle_epi8(_mm_xor_si128(v, bias),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks.Pairs + at)));
+        const __m128i lefts = _mm_shuffle_epi8(
+            v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks.Lefts + at)));
+        const __m128i sum = _mm_maddubs_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks.Weights + at)), pairs);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(b) * BlockChannels),
+                         _mm_add_epi16(_mm_add_epi16(sum, lefts), back));
     }
 }
 

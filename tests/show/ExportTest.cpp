@@ -186,8 +186,8 @@ TEST_F(Export, ThePlainPathsWriteWhatTheVectorCodeWrites) {
     for (const Case& c : cases) {
         const std::string vectored = write(c, "");
         ASSERT_GT(vectored.size(), 1000u) << c.Args[0];
-        for (const char* disable :
-             {"avx512", "avx2,avx512", "ssse3,avx2,avx512", "ssse3,avx2,avx512,direct"})
+        for (const char* disable : {"avx512", "avx2,avx512", "ssse3,avx512", "ssse3,avx2,avx512",
+                                    "ssse3,avx2,avx512,direct"})
             EXPECT_TRUE(write(c, disable) == vectored)
                 << c.Args[0] << " with IMAGESAVER_DISABLE=" << disable;
     }
