@@ -37,17 +37,25 @@ S=$ROOT/data/sample
 for d in lin win; do
   sed '/^\[Pictures\]/,$d' "$ROOT/data/Sample.002" >"$WORK/$d/imagesaver.002"
 done
+# winepath now and then answers with a message of Wine's own instead of the path: asked again.
+winpath() {
+  local p i
+  for i in 1 2 3; do
+    p=$(winepath -w "$1" 2>/dev/null | tail -n 1)
+    [[ $p == [A-Za-z]:\\* ]] && break
+  done
+  printf '%s\n' "$p"
+}
 # Pictures named by full path, a folder, a caption font: the parts of a dump that can differ.
 for d in lin win; do
   if [ $d = lin ]; then pic=$S/Aurora.jpg folder=$S; else
-    pic=$(winepath -w "$S/Aurora.jpg" 2>/dev/null) folder=$(winepath -w "$S" 2>/dev/null)
+    pic=$(winpath "$S/Aurora.jpg") folder=$(winpath "$S")
   fi
   printf '[Pictures]\n%s=1\n%s=1\n' "$pic" "$folder" >>"$WORK/$d/imagesaver.002"
 done
 
 run_win() { (cd "$WORK/win" && "$WINE" ./imagesaver.exe "$@"); }
 run_lin() { (cd "$WORK/lin" && ./imagesaver "$@"); }
-winpath() { winepath -w "$1" 2>/dev/null; }
 
 # The dump: Windows spells a folder as a drive path with "\" separators; made the same as the
 # Linux spelling, and the program folders (which differ by name) replaced by one word.

@@ -38,8 +38,12 @@ foreach(name ${WINDOWS_TESTS})
   endforeach()
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # GCC 12's -O3 inlining of std::vector::insert and std::string's operator+ raises
+  # array-bounds, restrict and stringop-overread warnings about paths that cannot run (known
+  # false positives of that compiler), which warnings-as-errors would turn into a failed build.
   target_compile_options(test_${name} PRIVATE
-    -include ${CMAKE_CURRENT_SOURCE_DIR}/support/win/PosixCompat.h)
+    -include ${CMAKE_CURRENT_SOURCE_DIR}/support/win/PosixCompat.h
+    -Wno-array-bounds -Wno-restrict -Wno-stringop-overread)
   target_link_libraries(test_${name} PRIVATE appcore GTest::gtest GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     IMAGESAVER_BINARY="$<TARGET_FILE:imagesaver>"
