@@ -31,6 +31,13 @@ struct TState {
     uint64_t Wakeups = 0;
     std::function<void()> Wake;
     std::function<void()> Pump;
+    // Calls still queued when the program ends never run: a worker may hand one over after
+    // the main loop's last round. Those nobody waits for are ours to free.
+    ~TState() {
+        for (TCall* call : Calls)
+            if (!call->Waited)
+                delete call;
+    }
 };
 
 TState& State() {
