@@ -1,5 +1,6 @@
 #include "platform/FileAccess.h"
 #include "platform/IniFile.h"
+#include "platform/posix/HoldSignal.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -72,34 +73,6 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
     ::closedir(d);
 }
 
-// Writing past the process's file size limit raises SIGXFSZ, whose default action ends the
-// process and would leave the temporary file behind. While this guard lives, the signal is
-// held back on this thread, so the write fails with EFBIG like a full disk; one raised
-// meanwhile is taken off again before the signal is let through.
-class HoldFileSizeSignal {
-public:
-    HoldFileSizeSignal() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGXFSZ);
-        pthread_sigmask(SIG_BLOCK, &set, &FOld);
-    }
-    ~HoldFileSizeSignal() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGXFSZ);
-        const timespec now{0, 0};
-        while (sigtimedwait(&set, nullptr, &now) == SIGXFSZ) {
-        }
-        pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
-    }
-    HoldFileSizeSignal(const HoldFileSizeSignal&) = delete;
-    HoldFileSizeSignal& operator=(const HoldFileSizeSignal&) = delete;
-
-private:
-    sigset_t FOld;
-};
-
 } // namespace
 
 void WriteFileAtomically(const std::string& path, std::string_view content) {
@@ -134,7 +107,9 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
         fail("the folder is read-only");
 
     RemoveStaleTemporaries(dir, base);
-    HoldFileSizeSignal holdFileSizeSignal;
+    // A write past the file size limit then fails with EFBIG like a full disk, instead of
+    // ending the process and leaving the temporary file behind.
+    posix::THoldSignal holdFileSizeSignal(SIGXFSZ);
     std::random_device rd;
     std::string tmp;
     int fd = -1;

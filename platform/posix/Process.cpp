@@ -1,4 +1,5 @@
 #include "platform/Process.h"
+#include "platform/posix/HoldSignal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -71,39 +72,6 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     out.push_back(nullptr);
     return out;
 }
-
-// A write to a pipe whose reader is gone raises SIGPIPE, which ends a process by default.
-// While this guard lives the signal is held back on this thread, so the write fails with
-// EPIPE instead; one raised meanwhile is taken off again before the signal is let through.
-class THoldPipeSignal {
-public:
-    THoldPipeSignal() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &set, &FOld);
-        sigset_t pending;
-        sigpending(&pending);
-        FWasPending = sigismember(&pending, SIGPIPE) == 1;
-    }
-    ~THoldPipeSignal() {
-        if (!FWasPending) {
-            sigset_t set;
-            sigemptyset(&set);
-            sigaddset(&set, SIGPIPE);
-            const timespec now{0, 0};
-            while (sigtimedwait(&set, nullptr, &now) == SIGPIPE) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
-    }
-    THoldPipeSignal(const THoldPipeSignal&) = delete;
-    THoldPipeSignal& operator=(const THoldPipeSignal&) = delete;
-
-private:
-    sigset_t FOld;
-    bool FWasPending = false;
-};
 
 } // namespace
 
@@ -193,7 +161,7 @@ bool TProcess::Start(const TProcessOptions& options) {
 bool TProcess::WriteInput(std::string_view data) {
     if (FInput < 0)
         return false;
-    THoldPipeSignal hold;
+    posix::THoldSignal hold(SIGPIPE);
     if (FInputStream)
         return std::fwrite(data.data(), 1, data.size(), FInputStream) == data.size() &&
                std::fflush(FInputStream) == 0;
@@ -217,7 +185,7 @@ std::FILE* TProcess::InputStream() {
 bool TProcess::CloseInput() {
     bool ok = true;
     if (FInputStream) {
-        THoldPipeSignal hold;
+        posix::THoldSignal hold(SIGPIPE);
         ok = std::fclose(FInputStream) == 0; // closes the pipe too
         FInputStream = nullptr;
         FInput = -1;
